@@ -53,7 +53,7 @@ struct Entered {
         if (refused.empty()) refused = refusal_of(register_constraint(egraph, c, index++, base, record, facts));
       }
     }
-    for (const auto& entry : record.entries()) sarvik_typing::push_type_of_action(facts, entry.expr, entry.cvtype);
+    for (const auto& entry : record.entries()) sarvik_typing::push_type_of_action(facts, entry.expr, entry.cvtype());
     if (refused.empty()) refused = refusal_of(sarvik_conversion::run_action_program(egraph, "facts", facts.take_actions()));
   }
 

@@ -83,7 +83,7 @@ DisplayQuestion make_question(QuestionKind kind, bool approximate, LaTeXExpr inp
     if (!sets.holds(entry.expr)) continue;
     q.facts.push_back(entry);
     append_canonical(q.key, sarvik_conversion::to_expr(entry.expr).to_string(), nonces);
-    append_canonical(q.key, sarvik_conversion::to_expr(entry.cvtype).to_string(), nonces);
+    append_canonical(q.key, sarvik_conversion::to_expr(entry.cvtype()).to_string(), nonces);
   }
   q.hash = absl::Hash<std::string>{}(q.key) ^ (static_cast<std::uint64_t>(kind) << 1) ^ (approximate ? 1U : 0U);
   return q;

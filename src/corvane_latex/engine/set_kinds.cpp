@@ -340,7 +340,7 @@ bool MembershipSets::could_change(bool approximate, sarvik_ast::TypeFacts<X> fac
     auto it = general.find(entry.expr.hash());
     if (it == general.end()) continue;
     for (auto& [set, last] : it->second) {
-      if (set == entry.expr) last = &entry.cvtype;
+      if (set == entry.expr) last = &entry.cvtype();
     }
   }
   // The typing rules make a type natural by its head alone (a natural or

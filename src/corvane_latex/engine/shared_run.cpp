@@ -48,7 +48,7 @@ std::vector<std::pair<LaTeXExpr, std::optional<Type>>> typed_sets(const Membersh
     if (std::any_of(out.begin(), out.end(), [&](const auto& o) { return o.first == s; })) continue;
     std::optional<Type> last;
     for (const auto& entry : q.facts) {
-      if (entry.expr == s) last = entry.cvtype;
+      if (entry.expr == s) last = entry.cvtype();
     }
     out.emplace_back(s, std::move(last));
   }
@@ -87,7 +87,7 @@ class EnteredFacts {
     auto it = last_.find(entry.expr.hash());
     if (it == last_.end()) return false;
     for (const auto& [expr, type] : it->second) {
-      if (expr == entry.expr) return type == entry.cvtype;
+      if (expr == entry.expr) return type == entry.cvtype();
     }
     return false;
   }
@@ -95,11 +95,11 @@ class EnteredFacts {
     auto& bucket = last_[entry.expr.hash()];
     for (auto& [expr, type] : bucket) {
       if (expr == entry.expr) {
-        type = entry.cvtype;
+        type = entry.cvtype();
         return;
       }
     }
-    bucket.emplace_back(entry.expr, entry.cvtype);
+    bucket.emplace_back(entry.expr, entry.cvtype());
   }
 
  private:

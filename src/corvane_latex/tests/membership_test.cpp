@@ -34,7 +34,7 @@ class Recording final : public sarvik_ast::EgraphSimplifier {
     Call c{approximate, std::nullopt};
     if (facts) {
       c.facts.emplace();
-      for (const auto& f : *facts) c.facts->push_back(ast::debug(f.expr) + ": " + ast::debug(f.cvtype));
+      for (const auto& f : *facts) c.facts->push_back(ast::debug(f.expr) + ": " + ast::debug(f.cvtype()));
     }
     calls.push_back(std::move(c));
     return answer;

@@ -35,7 +35,7 @@ std::vector<TypeTableEntry<X>> comprehension_facts(const Comprehension<X>& c, co
       if (!seen.insert(&(*x)->node()).second) continue;
       if (const TypeTableEntry<X>* entry = table.find(**x)) {
         found.push_back(static_cast<std::size_t>(entry - entries.data()));
-        on_type(entry->cvtype);
+        on_type(entry->cvtype());
       }
       for_each_child<X>((*x)->v(), on_expr, on_type);
     } else {

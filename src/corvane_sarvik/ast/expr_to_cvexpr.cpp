@@ -325,12 +325,11 @@ class Converter {
   // node recorded before joins it, so the node's type is never read and
   // the joins' memo meets the same tree at every row.
   void record_scalar(ast::Stage mode, ast::ScalarKind kind, const E<X>& result, const ConversionEnv& env) {
-    const ast::Type& type = table_->scalar_type(kind, mode);
-    auto [entry, added] = table_->try_insert_with(result, type, [&] { return table_->scalar_cvtype(kind, mode); });
+    auto [entry, added] = table_->try_insert_scalar(result, kind, mode);
     if (added) return;
-    const auto* held = entry->type.template dyn<ast::ty::Scalar>();
+    const auto* held = entry->type().template dyn<ast::ty::Scalar>();
     if (held != nullptr && held->mode == mode && held->kind == kind) return;
-    join_leaf(entry, &type, result, env);
+    join_leaf(entry, &table_->scalar_type(kind, mode), result, env);
   }
 
   // record of a node of type `*t` (never null); `name` whether the node
@@ -350,18 +349,18 @@ class Converter {
       // scalar's stage and kind alone, so a join giving the recorded
       // scalar again changes nothing; the join of two equal scalars is
       // that scalar (no pass rewrites a scalar), so it is not made.
-      if (same_scalar(entry->type, *t)) return;
+      if (same_scalar(entry->type(), *t)) return;
       return join_leaf(entry, t, result, env);
     }
     ast::Type recorded = *t;
     if (const TypeTableEntry<X>* old = table_->find(result)) {
-      if (auto joined = table_->joins().join(old->type, *t)) recorded = std::move(*joined);
+      if (auto joined = table_->joins().join(old->type(), *t)) recorded = std::move(*joined);
       // A namespace name's type is its declaration's, the same under every
       // environment: when the join leaves it as recorded, converting it
       // again (a variable's whole array type, at every element a row
       // reads) would assign the entry what it holds and record again what
       // its conversion recorded the first time.
-      if (name && recorded == old->type) return;
+      if (name && recorded == old->type()) return;
     }
     CVType<X> cvtype = type_node<X>(recorded, env, table_);
     table_->insert_or_assign(result, std::move(recorded), std::move(cvtype));
@@ -370,12 +369,12 @@ class Converter {
   // The entry of a node of leaf type `*t` found with another type: the
   // join of the two, in place when it is a leaf too.
   void join_leaf(TypeTableEntry<X>* entry, const ast::Type* t, const E<X>& result, const ConversionEnv& env) {
-    std::optional<ast::Type> joined = table_->joins().join(entry->type, *t);
+    std::optional<ast::Type> joined = table_->joins().join(entry->type(), *t);
     if (!joined) joined = *t;
-    if (same_scalar(*joined, entry->type)) return;
+    if (same_scalar(*joined, entry->type())) return;
     if (typing::leaf_type(*joined)) {
-      entry->cvtype = type_node<X>(*joined, env, table_);
-      entry->type = std::move(*joined);
+      CVType<X> cvtype = type_node<X>(*joined, env, table_);
+      entry->assign(std::move(*joined), std::move(cvtype));
       return;
     }
     CVType<X> cvtype = type_node<X>(*joined, env, table_);
@@ -528,7 +527,7 @@ bool records_convert_alone(std::span<const DeferredRecord<X>> records, const CVE
   if (table.types_convert_alone()) return true;
   for (const DeferredRecord<X>& r : records) {
     const TypeTableEntry<X>* old = table.find(r.result);
-    if (old != nullptr && !type_converts_alone(old->type)) return false;
+    if (old != nullptr && !type_converts_alone(old->type())) return false;
   }
   return true;
 }

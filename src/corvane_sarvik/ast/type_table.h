@@ -24,11 +24,57 @@
 
 namespace corvane::sarvik_ast {
 
+// The table's own type and node of one scalar kind and stage
+// (CVExprTypeTable::try_insert_scalar), which entries of that scalar
+// borrow.
 template <class X>
-struct TypeTableEntry {
-  CVExpr<X> expr;
+struct ScalarTypes {
   ast::Type type;
   CVType<X> cvtype;
+};
+
+// A recorded node with its type and the type's node. An entry of a scalar
+// type, nearly every entry of a row, borrows the pair its table keeps
+// (ScalarTypes) rather than holding copies: two handle copies had been
+// two count increments per node, each a wait on a count line that every
+// row's entries share. A borrow is safe because the pair lives in a block
+// the table allocates once and frees only when it is destroyed, and a
+// table moves its entries' vector and that block by pointer, so neither
+// the entries nor the pair move. Only the table makes or moves borrowing
+// entries (entries() is read-only); a copy holds its own handles, so one
+// kept past its table (a comprehension's facts) reads nothing of it.
+template <class X>
+class TypeTableEntry {
+ public:
+  TypeTableEntry(CVExpr<X> e, ast::Type type, CVType<X> cvtype)
+      : expr(std::move(e)), own_type_(std::move(type)), own_cvtype_(std::move(cvtype)) {}
+  TypeTableEntry(CVExpr<X> e, const ScalarTypes<X>* scalar) : expr(std::move(e)), scalar_(scalar) {}
+  TypeTableEntry(const TypeTableEntry& other) : expr(other.expr), own_type_(other.type()), own_cvtype_(other.cvtype()) {}
+  TypeTableEntry& operator=(const TypeTableEntry& other) {
+    if (this != &other) assign(other.type(), other.cvtype());
+    expr = other.expr;
+    return *this;
+  }
+  TypeTableEntry(TypeTableEntry&&) noexcept = default;
+  TypeTableEntry& operator=(TypeTableEntry&&) noexcept = default;
+  ~TypeTableEntry() = default;
+
+  const ast::Type& type() const { return scalar_ != nullptr ? scalar_->type : own_type_; }
+  const CVType<X>& cvtype() const { return scalar_ != nullptr ? scalar_->cvtype : *own_cvtype_; }
+
+  // The entry takes a type and node of its own, dropping any borrow.
+  void assign(ast::Type type, CVType<X> cvtype) {
+    own_cvtype_ = std::move(cvtype);
+    own_type_ = std::move(type);
+    scalar_ = nullptr;
+  }
+
+  CVExpr<X> expr;
+
+ private:
+  ast::Type own_type_;
+  std::optional<CVType<X>> own_cvtype_;
+  const ScalarTypes<X>* scalar_ = nullptr;
 };
 
 // A type record a conversion put off: the type of the node it converted,
@@ -138,15 +184,15 @@ class CVExprTypeTable {
     auto [entry, added] = try_insert(e, type, cvtype);
     if (added) return;
     note_type(type);
-    entry->type = std::move(type);
-    entry->cvtype = std::move(cvtype);
+    entry->assign(std::move(type), std::move(cvtype));
   }
 
   // The entry of a node equal to `e`, or a new last entry of `e` with
   // `type` and `cvtype`, and whether it was added: one probe. The pointer
   // lasts until the next insertion.
   std::pair<TypeTableEntry<X>*, bool> try_insert(const CVExpr<X>& e, ast::Type type, CVType<X> cvtype) {
-    return insert_new(e, std::move(type), [&] { return std::move(cvtype); });
+    const ast::Type* held = &type;
+    return insert_new(e, held, [&] { return TypeTableEntry<X>(e, std::move(type), std::move(cvtype)); });
   }
 
   // As try_insert, with the new entry's cvtype made by `make_cvtype` only
@@ -159,7 +205,14 @@ class CVExprTypeTable {
   template <class MakeCVType>
   std::pair<TypeTableEntry<X>*, bool> try_insert_with(const CVExpr<X>& e, const ast::Type& type,
                                                       MakeCVType&& make_cvtype) {
-    return insert_new(e, type, std::forward<MakeCVType>(make_cvtype));
+    return insert_new(e, &type, [&] { return TypeTableEntry<X>(e, type, make_cvtype()); });
+  }
+
+  // As try_insert_with, for a node of the scalar type of `kind` and `mode`:
+  // a new entry borrows the table's own type and node of that scalar
+  // (scalar_type, scalar_cvtype) and copies neither.
+  std::pair<TypeTableEntry<X>*, bool> try_insert_scalar(const CVExpr<X>& e, ast::ScalarKind kind, ast::Stage mode) {
+    return insert_new(e, nullptr, [&] { return TypeTableEntry<X>(e, &scalar_types(kind, mode)); });
   }
 
   // Room for `more` entries beyond those held, so that a run that knows
@@ -221,10 +274,11 @@ class CVExprTypeTable {
   }
 
  private:
-  // What both insertions do: the entry of a node equal to `e`, or a new
-  // last entry with `type` and the cvtype `make_cvtype` gives, made only
-  // for a node with no entry. A `make_cvtype` that throws leaves the table
-  // as it was; it must not insert into the table.
+  // What the insertions do: the entry of a node equal to `e`, or a new
+  // last entry, the one `make_entry` gives, made only for a node with no
+  // entry; `type` is its type, or null for one of the table's scalars. A
+  // `make_entry` that throws leaves the table as it was; it must not
+  // insert into the table.
   //
   // The index is read first and written only once the new entry holds its
   // handles. Each handle copied is an atomic count, which waits until every
@@ -233,8 +287,8 @@ class CVExprTypeTable {
   // had made each new entry wait on memory, the table's largest cost. The
   // second probe finds its slot in cache, and its store drains while the
   // conversion goes on.
-  template <class Type, class MakeCVType>
-  std::pair<TypeTableEntry<X>*, bool> insert_new(const CVExpr<X>& e, Type&& type, MakeCVType&& make_cvtype) {
+  template <class MakeEntry>
+  std::pair<TypeTableEntry<X>*, bool> insert_new(const CVExpr<X>& e, const ast::Type* type, MakeEntry&& make_entry) {
     const std::uint64_t hash = e.scoped_hash();
     const auto found = index_.find(hash);
     std::size_t last = kNone;
@@ -244,12 +298,14 @@ class CVExprTypeTable {
         last = at;
       }
     }
-    CVType<X> cvtype = make_cvtype();
+    // Read before the entry may take the type over; a scalar (no type
+    // given) converts alone.
+    const bool alone = !types_alone_ || type == nullptr || type_converts_alone(*type);
+    TypeTableEntry<X> made = make_entry();
     const std::size_t added = entries_.size();
-    const bool alone = !types_alone_ || type_converts_alone(type);
     next_.push_back(kNone);
     try {
-      entries_.push_back(TypeTableEntry<X>{e, std::forward<Type>(type), std::move(cvtype)});
+      entries_.push_back(std::move(made));
       if (last == kNone) index_.emplace(hash, added);
     } catch (...) {
       if (entries_.size() > added) entries_.pop_back();
@@ -262,6 +318,17 @@ class CVExprTypeTable {
   }
 
   static constexpr std::size_t kNone = ~std::size_t{0};
+
+  // The pair entries of one scalar borrow, made from the table's own type
+  // and node of it, so that borrowing and copying entries meet the same
+  // nodes. The block is made with the first such entry: the tables of
+  // conversions that record nothing never make one.
+  const ScalarTypes<X>& scalar_types(ast::ScalarKind kind, ast::Stage mode) {
+    if (!borrowed_scalars_) borrowed_scalars_ = std::make_unique<BorrowedScalars>();
+    std::optional<ScalarTypes<X>>& slot = (*borrowed_scalars_)[scalar_slot(kind, mode)];
+    if (!slot) slot = ScalarTypes<X>{scalar_type(kind, mode), scalar_cvtype(kind, mode)};
+    return *slot;
+  }
 
   void note_type(const ast::Type& type) {
     if (types_alone_) types_alone_ = type_converts_alone(type);
@@ -282,6 +349,10 @@ class CVExprTypeTable {
   }
   std::array<std::optional<CVType<X>>, 4 * kStages> scalar_cvtypes_;
   std::array<std::optional<ast::Type>, 4 * kStages> scalar_types_;
+  // Apart from the table and never reallocated, so that the entries'
+  // borrows of it outlive any move of the table (TypeTableEntry).
+  using BorrowedScalars = std::array<std::optional<ScalarTypes<X>>, 4 * kStages>;
+  std::unique_ptr<BorrowedScalars> borrowed_scalars_;
   std::vector<DeferredRecord<X>>* deferred_ = nullptr;
   bool types_alone_ = true;
   // Made with the first leaf, so that the tables of conversions that

@@ -150,9 +150,9 @@ TEST(CVTypeToType, RecordedTypesComeBack) {
   EXPECT_EQ(table.entries()[0].expr, fvar("x"));
   EXPECT_EQ(table.entries()[1].expr, node);
   for (const auto& entry : table.entries()) {
-    auto back = cvtype_to_type(entry.cvtype);
+    auto back = cvtype_to_type(entry.cvtype());
     ASSERT_TRUE(back.ok()) << back.error().message();
-    EXPECT_EQ(back.value(), entry.type) << ast::display(entry.type);
+    EXPECT_EQ(back.value(), entry.type()) << ast::display(entry.type());
   }
 }
 

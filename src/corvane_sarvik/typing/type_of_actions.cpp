@@ -8,7 +8,7 @@ namespace corvane::sarvik_typing {
 
 template <class X>
 sarvik::Action type_of_action(const sarvik_ast::TypeTableEntry<X>& entry) {
-  return set("type_of", {sarvik_conversion::to_expr(entry.expr)}, sarvik_conversion::to_expr(entry.cvtype));
+  return set("type_of", {sarvik_conversion::to_expr(entry.expr)}, sarvik_conversion::to_expr(entry.cvtype()));
 }
 
 template <class X>
@@ -49,9 +49,9 @@ void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<X>& facts, const
   constexpr std::size_t kNodeAhead = 4 * kEntryAhead;
   for (std::size_t i = 0; i < noted_count; ++i) {
     if (const std::optional<sarvik::GroundFacts::Operand> key = noted->at(i)) {
-      facts.set_node("type_of", *key, entries[i].cvtype);
+      facts.set_node("type_of", *key, entries[i].cvtype());
     } else {
-      push_type_of_action(facts, entries[i].expr, entries[i].cvtype);
+      push_type_of_action(facts, entries[i].expr, entries[i].cvtype());
     }
   }
   for (std::size_t i = noted_count; i < entries.size(); ++i) {
@@ -62,7 +62,7 @@ void push_type_of_actions(sarvik_conversion::SharedNodeEncoding<X>& facts, const
       if (i + kSlotAhead < entries.size()) facts.prefetch_node_slot(entries[i + kSlotAhead].expr);
       if (i + kEntryAhead < entries.size()) facts.prefetch_node_entry(entries[i + kEntryAhead].expr);
     }
-    push_type_of_action(facts, entries[i].expr, entries[i].cvtype);
+    push_type_of_action(facts, entries[i].expr, entries[i].cvtype());
   }
 }
 

@@ -180,9 +180,9 @@ TEST(ExprToCVExpr, TypesAndTheirTable) {
   ASSERT_EQ(table.entries().size(), 2u);
   EXPECT_EQ(debug(table.entries()[0].expr), R"(FVar("a"))");
   EXPECT_EQ(table.entries()[1].expr, r);
-  EXPECT_EQ(debug(table.entries()[1].cvtype), "Scalar { kind: Float, mode: Static }");
+  EXPECT_EQ(debug(table.entries()[1].cvtype()), "Scalar { kind: Float, mode: Static }");
   // A scalar's entry holds a type equal to the node's, whichever tree.
-  for (const TypeTableEntry<A>& entry : table.entries()) EXPECT_EQ(entry.type, f) << debug(entry.expr);
+  for (const TypeTableEntry<A>& entry : table.entries()) EXPECT_EQ(entry.type(), f) << debug(entry.expr);
 }
 
 // A recording table hands out the node of a literal or a name it converted
@@ -291,8 +291,8 @@ TEST(ExprToCVExpr, ConvertedAloneTheRecordsWaitAndComeOutTheSame) {
     ASSERT_EQ(deferred.entries().size(), in_place.entries().size());
     for (std::size_t i = 0; i < in_place.entries().size(); ++i) {
       EXPECT_EQ(deferred.entries()[i].expr, in_place.entries()[i].expr) << i;
-      EXPECT_EQ(deferred.entries()[i].type, in_place.entries()[i].type) << i;
-      EXPECT_EQ(deferred.entries()[i].cvtype, in_place.entries()[i].cvtype) << i;
+      EXPECT_EQ(deferred.entries()[i].type(), in_place.entries()[i].type()) << i;
+      EXPECT_EQ(deferred.entries()[i].cvtype(), in_place.entries()[i].cvtype()) << i;
     }
     // `a`, met as a float and as a binary, holds the join of the two, though
     // each record joins the table's own scalar type rather than the node's.
@@ -301,7 +301,7 @@ TEST(ExprToCVExpr, ConvertedAloneTheRecordsWaitAndComeOutTheSame) {
     for (const CVExprTypeTable<A>* table : {&in_place, &deferred}) {
       const TypeTableEntry<A>* a_entry = table->find(CVExpr<A>::make(expr::FVar{Symbol::intern("a")}));
       ASSERT_NE(a_entry, nullptr);
-      EXPECT_EQ(a_entry->type, *joined) << debug(a_entry->type);
+      EXPECT_EQ(a_entry->type(), *joined) << debug(a_entry->type());
     }
   }
 

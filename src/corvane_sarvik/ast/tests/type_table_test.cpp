@@ -3,6 +3,7 @@
 // of many sums of one name) are distinct keys.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ TEST(CVExprTypeTable, NodesApartOnlyByNoncesAreDistinctKeys) {
     const TypeTableEntry<A>* found = table.find(x_at(j(r)));  // built anew: found by structure
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found, &table.entries()[2 * r + 1]);
-    EXPECT_EQ(found->cvtype, scalar(k));
+    EXPECT_EQ(found->cvtype(), scalar(k));
   }
   EXPECT_EQ(table.find(j(kRows)), nullptr);
   // An equal node keeps its entry and its place, and takes the new pair.
@@ -49,8 +50,40 @@ TEST(CVExprTypeTable, NodesApartOnlyByNoncesAreDistinctKeys) {
   EXPECT_EQ(entry, &table.entries()[0]);
   table.insert_or_assign(j(1), type_of(ast::ScalarKind::Float), scalar(ast::ScalarKind::Float));
   ASSERT_EQ(table.entries().size(), 2u * kRows);
-  EXPECT_EQ(table.entries()[2].cvtype, scalar(ast::ScalarKind::Float));
-  EXPECT_EQ(table.entries()[0].cvtype, scalar(ast::ScalarKind::Binary));
+  EXPECT_EQ(table.entries()[2].cvtype(), scalar(ast::ScalarKind::Float));
+  EXPECT_EQ(table.entries()[0].cvtype(), scalar(ast::ScalarKind::Binary));
+}
+
+// An entry of a scalar borrows its table's own type and node: it must read
+// them after its entry has moved (the entries' growth) and after the table
+// has (a table is moved to where it is kept), an entry assigned another
+// type must hold it alone, and a copy must keep its types after the table
+// is gone. Under the address sanitizer a borrow of moved or freed storage
+// fails here.
+TEST(CVExprTypeTable, ScalarEntriesBorrowTheTablesPairAcrossMovesAndCopiesOwnTheirs) {
+  constexpr int kRows = 1000;
+  auto kind_of = [](int r) { return r % 2 == 0 ? ast::ScalarKind::Binary : ast::ScalarKind::Float; };
+  std::optional<CVExprTypeTable<A>> first(std::in_place);
+  for (int r = 0; r < kRows; ++r) EXPECT_TRUE(first->try_insert_scalar(j(r), kind_of(r), ast::Stage::Static).second);
+  EXPECT_FALSE(first->try_insert_scalar(j(0), ast::ScalarKind::Float, ast::Stage::Static).second);
+  CVExprTypeTable<A> table = std::move(*first);
+  first.reset();
+  ASSERT_EQ(table.entries().size(), std::size_t{kRows});
+  for (int r = 0; r < kRows; ++r) {
+    const TypeTableEntry<A>& entry = table.entries()[r];
+    EXPECT_EQ(entry.type(), type_of(kind_of(r))) << r;
+    EXPECT_EQ(entry.cvtype(), scalar(kind_of(r))) << r;
+    EXPECT_TRUE(entry.cvtype().same_node(table.scalar_cvtype(kind_of(r), ast::Stage::Static))) << r;
+  }
+  std::vector<TypeTableEntry<A>> copies(table.entries().begin(), table.entries().begin() + 4);
+  table.insert_or_assign(j(1), type_of(ast::ScalarKind::Natural), scalar(ast::ScalarKind::Natural));
+  EXPECT_EQ(table.entries()[1].cvtype(), scalar(ast::ScalarKind::Natural));
+  EXPECT_EQ(table.entries()[3].cvtype(), scalar(ast::ScalarKind::Float));
+  { CVExprTypeTable<A> gone = std::move(table); }
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(copies[r].type(), type_of(kind_of(r))) << r;
+    EXPECT_EQ(copies[r].cvtype(), scalar(kind_of(r))) << r;
+  }
 }
 
 // The cvtype of an insertion is made only for a new entry, and one whose
@@ -71,7 +104,7 @@ TEST(CVExprTypeTable, TryInsertWithMakesTheCvtypeOfANewEntryOnly) {
   EXPECT_FALSE(added);
   EXPECT_EQ(made, 1);
   EXPECT_EQ(entry, &table.entries()[0]);
-  EXPECT_EQ(entry->cvtype, scalar(ast::ScalarKind::Binary));
+  EXPECT_EQ(entry->cvtype(), scalar(ast::ScalarKind::Binary));
 
   EXPECT_THROW(table.try_insert_with(x_at(j(0)), type_of(ast::ScalarKind::Binary),
                                      []() -> T { throw std::runtime_error("refused"); }),
