@@ -101,8 +101,24 @@ std::string ProofEncoding::declare_sort(const std::string& sort) {
     // leave another. Compression then reads entries alone; with parents
     // kept as edges, every entry it lowered had been an edge that
     // re-pointing read again, a third of the union-find rules' time.
-    out += fmt::format("(rule ((= b ({0} a)) (= c ({0} b)) (!= b c)) ((set ({0} a) c)) :ruleset {1} :name {2})\n", uff,
-                       n.parent, generated_string_literal(upd));
+    //
+    // A written entry takes its parent's entry at once, read by key: a
+    // union's larger side is often a term that lost its leader before (a
+    // term made again, a global), and a chain of such unions had each left
+    // a row one more link to walk, one rebuild pass per link. An entry
+    // left behind by a parent put under another parent is not followed:
+    // rows are at their leaders, so the rebuild moves them one link, and
+    // finding a parent's children needs an index of entries by value that
+    // every entry write had kept up, over half of the union-find rules'
+    // time. A literal relation's terms have no entry to read (see
+    // declare_function), so their sorts keep the full compression.
+    if (n.non_unionable_sorts.contains(sort)) {
+      out += fmt::format("(rule ((= b ({0} a)) (= c ({0} b)) (!= b c)) ((set ({0} a) c)) :ruleset {1} :name {2})\n",
+                         uff, n.parent, generated_string_literal(upd));
+    } else {
+      out += fmt::format("(rule ((= b ({0} a)) (!= a b)) ((set ({0} a) ({0} b))) :ruleset {1} :name {2})\n", uff,
+                         n.parent, generated_string_literal(upd));
+    }
     out += fmt::format("(rule (({0} a b)) ((delete ({0} a b)) (set ({1} a) b)) :ruleset {2} :name {3})\n", uf, uff,
                        n.single_parent, generated_string_literal("singleparent" + upd));
     return out;

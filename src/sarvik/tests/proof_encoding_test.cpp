@@ -470,6 +470,12 @@ TEST(EncodedPrograms, SubsumeReachesTheViewsAlone) {
 // the class's entry, the smaller of the two, where the rebuild had moved
 // each row made with a new term there (1,924 rebuild matches, 114
 // iterations); the cuts of the rebuild's batches move with its matches.
+// Compression reads a written entry's parent by key in its action, so it
+// matches every entry written but a term's own (its query cannot leave
+// out those already at a leader), and it no longer re-points the other
+// children of a parent put under another, whose rows the rebuild moves
+// one link anyway (241 compressions, 125 parents set, 116 iterations
+// before); the rebuild's and the rewrites' matches stay as they were.
 // Listed for every rule that matched; the others matched nothing.
 TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   const std::string program =
@@ -483,9 +489,9 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   };
   const Row rows[] = {
       {false,
-       116,
-       {{"singleparent@uf_update", 125},
-        {"@uf_update", 241},
+       114,
+       {{"singleparent@uf_update", 115},
+        {"@uf_update", 2072},
         {"@rebuild_rule1", 1728},
         {"(rewrite (Add a b) (Add b a))", 793},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
