@@ -3,6 +3,8 @@
 // keep away.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -593,6 +595,110 @@ TEST(EncodedPrograms, ATermOverLeadersIsTheRebuiltRowsTerm) {
     });
     EXPECT_EQ(rows, 2u);
     EXPECT_EQ(terms.size(), 1u);
+  }
+}
+
+}  // namespace proof_encoding_test
+
+namespace proof_encoding_test {
+
+// Chains of unions in the term encoding: top-level unions along a chain,
+// the same chain united from its far end, a star united into its first
+// term, and a chain a rule grows one link per iteration. A union's larger
+// side is often a term that lost its leader before, so an entry left
+// pointing at a stale parent leaves a row one more link to walk, one
+// rebuild pass per link: the rebuild's matches, compression's and the
+// iterations then grow with the square of the chain. Doubling the chain
+// must about double each count (a square would make them four times as
+// many); the exact counts at both sizes are pinned as well, so a change
+// that moves them, linear or not, is seen and explained. Each top-level
+// union is followed by its own rebuild, about ten iterations. Without
+// compression the chain in order took 40,200 rebuild matches and 62,109
+// iterations at 200 unions, four times as many at 400, and its terms
+// could no longer be extracted.
+TEST(EncodedPrograms, UnionChainsCostCountsLinearInTheirLength) {
+  struct Counts {
+    std::uint64_t rebuild;
+    std::uint64_t compression;
+    std::size_t iterations;
+  };
+  struct Row {
+    const char* shape;
+    std::string (*program)(int length);
+    const char* printed;  // given the chain's length less one
+    Counts at_n;
+    Counts at_2n;
+  };
+  constexpr int n = 200;
+  const Row rows[] = {
+      {"in order",
+       [](int len) {
+         std::string p = "(datatype Chain (Link i64))";
+         for (int i = 0; i < len; ++i) p += fmt::format("(union (Link {}) (Link {}))", i, i + 1);
+         return p + fmt::format("(check (= (Link 0) (Link {}))) (extract (Link {}))", len, len);
+       },
+       "(Link 0)\n",
+       {400, 399, 2017},
+       {800, 799, 4017}},
+      {"from the far end",
+       [](int len) {
+         std::string p = "(datatype Back (Rev i64))";
+         for (int i = len; i > 0; --i) p += fmt::format("(union (Rev {}) (Rev {}))", i - 1, i);
+         return p + fmt::format("(check (= (Rev 0) (Rev {}))) (extract (Rev 0))", len);
+       },
+       "(Rev {})\n",
+       {399, 398, 2016},
+       {799, 798, 4016}},
+      {"a star",
+       [](int len) {
+         std::string p = "(datatype Star (Ray i64))";
+         for (int i = 1; i <= len; ++i) p += fmt::format("(union (Ray {}) (Ray 0))", i);
+         return p + fmt::format("(check (= (Ray 1) (Ray {}))) (extract (Ray {}))", len, len);
+       },
+       "(Ray 1)\n",
+       {400, 399, 2017},
+       {800, 799, 4017}},
+      {"grown by a rule",
+       [](int len) {
+         return fmt::format(
+             "(datatype Grown (Step i64)) (Step 0) (rule ((= x (Step i)) (< i {0})) ((union x (Step (+ i 1)))))"
+             "(run {1}) (check (= (Step 0) (Step {0}))) (extract (Step {0}))",
+             len, len + 1);
+       },
+       "(Step 0)\n",
+       {201, 200, 2037},
+       {401, 400, 4037}},
+  };
+  const auto run = [](const std::string& program, const std::string& printed) {
+    EGraph egraph = EGraph::make_term_encoded(false);
+    auto ran = egraph.parse_and_run_program(std::nullopt, program);
+    EXPECT_TRUE(ran.ok()) << ran.error().to_string();
+    Counts counts{0, 0, egraph.overall_report().iterations.size()};
+    for (const auto& [name, matches] : egraph.overall_report().num_matches_per_rule) {
+      if (name.starts_with("@rebuild_rule")) counts.rebuild += matches;
+      if (name == "@uf_update") counts.compression += matches;
+    }
+    if (ran.ok()) {
+      std::string text;
+      for (const sarvik::CommandOutput& output : ran.value()) output.fmt(text);
+      EXPECT_EQ(text, printed);
+    }
+    return counts;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shape);
+    const Counts small = run(row.program(n), fmt::format(fmt::runtime(row.printed), n - 1));
+    const Counts large = run(row.program(2 * n), fmt::format(fmt::runtime(row.printed), 2 * n - 1));
+    EXPECT_EQ(small.rebuild, row.at_n.rebuild);
+    EXPECT_EQ(small.compression, row.at_n.compression);
+    EXPECT_EQ(small.iterations, row.at_n.iterations);
+    EXPECT_EQ(large.rebuild, row.at_2n.rebuild);
+    EXPECT_EQ(large.compression, row.at_2n.compression);
+    EXPECT_EQ(large.iterations, row.at_2n.iterations);
+    // A few passes of slack at either end of a chain, none per link.
+    EXPECT_LE(large.rebuild, 2 * small.rebuild + 16);
+    EXPECT_LE(large.compression, 2 * small.compression + 16);
+    EXPECT_LE(large.iterations, 2 * small.iterations + 16);
   }
 }
 
