@@ -177,6 +177,15 @@ class KeyRowTable {
     rehash_to(n);
   }
 
+  // The keys a table grown one insert at a time from no slots holds when
+  // it first grows holding at least `count`: its growths from no slots up
+  // to there pass through the same slot counts whatever the keys.
+  static std::size_t keys_at_first_growth_past(std::size_t count) {
+    std::size_t n = 8;
+    while (usable(n) < count) n = grown(n);
+    return usable(n);
+  }
+
   // Gives back the slots of a table that removals left under three
   // eighths full: rehashed to the smallest slot count its keys fill at
   // most half of, as a table that just grew. Erased keys leave their slots

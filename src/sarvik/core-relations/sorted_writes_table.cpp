@@ -36,6 +36,10 @@ constexpr std::size_t kRenumberSlotsPerRow = 8;
 // the rest will add.
 constexpr std::size_t kGrowthGuessAfter = 16;
 
+// The staged rows from which a fresh shard may be sized for all of them at
+// once (grows_for_every_row).
+constexpr std::size_t kSizedAtOnceRows = 64;
+
 // Rows per chunk of the compaction's counting and copying passes: fixed, so
 // the chunks are the same at every thread count.
 constexpr std::size_t kCompactChunk = 4096;
@@ -637,6 +641,29 @@ void SortedWritesTable::grow_for_rest(Shard& shard, std::size_t left, std::size_
   shard.reserve(shard.size() + expected);
 }
 
+namespace {
+// Whether a shard without slots, merging these rows in order, grows for
+// every staged row at the row where it first guesses how many keys the
+// rest will add (grow_for_rest): so it does when every row up to that one
+// adds a key, as live rows whose hashes' kept bits differ do. A collision
+// or a repeated key answers no, and the shard grows as its rows ask. A
+// merge of fewer than kSizedAtOnceRows is left to grow as it did: its
+// small growths cost little, and sized at once, such merges of plain and
+// proof runs had peaked a third to half a MiB higher for the same slots,
+// allocated in another order among the rows' own allocations.
+bool grows_for_every_row(std::span<Value* const> rows, std::span<const std::uint32_t> hashes) {
+  const std::size_t opening = KeyRowTable::keys_at_first_growth_past(kGrowthGuessAfter) + 1;
+  if (rows.size() < std::max(opening + 1, kSizedAtOnceRows)) return false;
+  for (std::size_t i = 0; i < opening; ++i) {
+    if (rows[i][0] == kStale) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (hashes[j] == hashes[i]) return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
 template <class State>
 void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows,
                                      std::span<const std::uint32_t> hashes, std::size_t base, ShardWork& work,
@@ -684,6 +711,13 @@ void SortedWritesTable::insert_shard(std::size_t s, std::span<Value* const> rows
   std::size_t added = 0;
   std::size_t met = 0;
   const bool stored = !shard.empty();
+  // Sized at once to the slots its growth would reach at its guess: the
+  // four small tables it passed through on the way, each allocated and
+  // rehashed, had cost the fresh shards' merges of a detection pass a
+  // twelfth to a sixth of their time. Where the rows land among the slots
+  // does not reach the table's reads, whose finds give a key's one live
+  // row wherever its slot lies.
+  if (shard.slot_count() == 0 && grows_for_every_row(rows, hashes)) shard.reserve(rows.size());
   const bool load_staged = staged_rows_uncached(rows.size() * hash_.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     // The stored rows ahead are loaded only while at least half the rows

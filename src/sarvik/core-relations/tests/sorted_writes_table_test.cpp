@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +161,37 @@ TEST_P(SortedWritesTableTest, MergeCases) {
   EXPECT_EQ(unit.lookup(vals({}), ColumnId(0)), Value(4));
   EXPECT_EQ(stage_and_merge(unit, {{}, {vals({}), vals({})}}), (MergeResult{false, true}));
   EXPECT_TRUE(unit.is_empty());
+}
+
+TEST_P(SortedWritesTableTest, AFreshShardEndsWithTheSlotsItsKeysGrowTo) {
+  // A shard that starts without slots ends a merge with the slots a table
+  // grown one insert at a time for its distinct keys has, however often its
+  // staged rows repeat them: sizing a shard for its staged rows would give
+  // a shard of repeated keys far more.
+  struct Case {
+    const char* what;
+    std::uint32_t rows;
+    std::uint32_t keys;  // row i stages key i % keys
+  };
+  const Case cases[] = {
+      {"every row a new key, a few a shard", 300, 300},
+      {"every row a new key, hundreds a shard", 20000, 20000},
+      {"three keys over many rows", 3000, 3},
+      {"two keys a shard, each met again before the guess", 20000, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SortedWritesTable t(1, 2, std::nullopt, {}, keep_merge());
+    Staged staged;
+    for (std::uint32_t i = 0; i < c.rows; ++i) staged.inserts.push_back(vals({i % c.keys, i}));
+    stage_and_merge(t, staged);
+    std::map<const KeyRowTable*, KeyRowTable> grown;
+    for (std::uint32_t k = 0; k < c.keys; ++k) {
+      const std::uint64_t hash = SortedWritesTable::lookup_hash(vals({k}));
+      grown[t.prefetch_slot(hash)].insert(hash, RowId(k));
+    }
+    for (const auto& [shard, twin] : grown) EXPECT_EQ(shard->slot_count(), twin.slot_count());
+  }
 }
 
 TEST_P(SortedWritesTableTest, SortOrderFaults) {
