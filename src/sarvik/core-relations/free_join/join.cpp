@@ -1719,13 +1719,27 @@ class StageRun {
     std::array<Ahead, kPrefetchSlotsAhead> block;
     std::array<std::uint64_t, kPrefetchSlotsAhead> hashes;
     std::array<SortedWritesTable::SlotShard, kPrefetchSlotsAhead> shards;
+    std::array<SortedWritesTable::RowGuess, kPrefetchSlotsAhead> guesses;
+    const std::optional<KeyBelow> below = key_below(probers, sides);
     std::size_t n = 0;
     auto run_block = [&] {
       for (std::size_t i = 0; i < n; ++i) {
         hashes[i] = SortedWritesTable::lookup_hash(std::span<const Value>(&block[i].key, 1));
         shards[i] = t.prefetch_slot(hashes[i]);
       }
-      for (std::size_t i = 0; i < n; ++i) t.prefetch_row(hashes[i], shards[i]);
+      for (std::size_t i = 0; i < n; ++i) guesses[i] = t.prefetch_row(hashes[i], shards[i]);
+      if (below) {
+        // The slots, then the rows, the stage below probes by each match's
+        // key, while this block's own rows arrive.
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::optional<Value> next = below_key(*below, t, block[i].key, guesses[i], block[i].rows);
+          hashes[i] = next ? SortedWritesTable::lookup_hash(std::span<const Value>(&*next, 1)) : 0;
+          shards[i] = next ? below->probed->prefetch_slot(hashes[i]) : nullptr;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+          if (shards[i] != nullptr) below->probed->prefetch_row(hashes[i], shards[i]);
+        }
+      }
       for (std::size_t i = 0; i < n; ++i) {
         pair_match(s, probers, sides, std::span<const Value>(&block[i].key, 1), std::move(block[i].rows));
       }
@@ -1739,6 +1753,65 @@ class StageRun {
       if (++n == block.size()) run_block();
     });
     run_block();
+  }
+
+  // The stage below a pair stage run by pair_ahead, when it is a pair
+  // stage that bind_one_pair reads in place through a function's key
+  // index, keyed by the value in `column` of the one row a match leaves
+  // of this stage's probed (`inner`) or enumerated atom. Only a guess: a
+  // node of the stage below found single first, or an enumerated side of
+  // many rows, leaves the key elsewhere and wastes the loads, which
+  // change no probe.
+  struct KeyBelow {
+    bool inner;
+    const SortedWritesTable* one;
+    ColumnId column;
+    const SortedWritesTable* probed;
+  };
+  std::optional<KeyBelow> key_below(const Probers& probers, const PairSides& sides) {
+    if (!in_place_ || level_ + 1 >= order_.size()) return std::nullopt;
+    const auto* s = std::get_if<Intersect>(&(*plan_.stages)[order_[level_ + 1]]);
+    if (s == nullptr || s->scans.size() != 2) return std::nullopt;
+    for (std::size_t one = 0; one < 2; ++one) {
+      const SingleScan& scan = s->scans[one];
+      std::size_t side = 2;
+      for (std::size_t p = 0; p < 2; ++p) {
+        if (probers[p].atom() == scan.atom) side = p;
+      }
+      if (side == 2) {
+        // A node no match of this stage narrows: single, it is the one
+        // bind_one_pair keys by, and its key is the same at every match.
+        if (node_of(info_, scan.atom).subset.size() == 1) return std::nullopt;
+        continue;
+      }
+      const SingleScan& other = s->scans[1 - one];
+      const SortedWritesTable* one_table = join_.sorted_writes_of(plan_, scan.atom);
+      const SortedWritesTable* probed = join_.sorted_writes_of(plan_, other.atom);
+      if (one_table == nullptr || probed == nullptr || scan.column.index() >= one_table->n_columns()) {
+        return std::nullopt;
+      }
+      if (probed->n_keys() != 1 || other.column.index() != 0) return std::nullopt;
+      return KeyBelow{side != sides.outer, one_table, scan.column, probed};
+    }
+    return std::nullopt;
+  }
+
+  // The key the stage below would probe by after the match of `key`,
+  // whose probed row `guess` most likely names and whose enumerated rows
+  // are `rows`; none when that row is not known without a probe.
+  static std::optional<Value> below_key(const KeyBelow& below, const SortedWritesTable& t, Value key,
+                                        SortedWritesTable::RowGuess guess, const Subset& rows) {
+    RowId row;
+    if (below.inner) {
+      if (guess.slot == nullptr) return std::nullopt;
+      row = guess.slot->row;
+      if (row.index() >= t.data().size() || t.data().get_row(row)[0] != key) return std::nullopt;
+    } else {
+      if (rows.size() != 1) return std::nullopt;
+      row = rows.is_dense() ? rows.range().start() : rows.sorted().back();
+    }
+    if (row.index() >= below.one->data().size()) return std::nullopt;
+    return below.one->data().get_row(row)[below.column.index()];
   }
 
   // One key of a pair stage, the enumerated side's rows under it viewed

@@ -443,6 +443,13 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
       {"function probed by many keys", {{{fx.keys90, {var(0), var(1)}}, {fx.fn300, {var(0), var(2)}}}}},
       {"function probed by many keys, joined on",
        {{{fx.keys90, {var(0), var(1)}}, {fx.fn300, {var(0), var(2)}}, {fx.few, {var(1), var(3)}}}}},
+      // ... each match's one row of fn300 (or of keys90) then keying a
+      // probe of fn300's key index again, read in place, whose loads the
+      // block issues ahead with its own.
+      {"function probed by many keys, its rows keying a function",
+       {{{fx.keys90, {var(0), var(1)}}, {fx.fn300, {var(0), var(2)}}, {fx.fn300, {var(2), var(3)}}}}},
+      {"function probed by many keys, their rows keying a function",
+       {{{fx.keys90, {var(0), var(1)}}, {fx.fn300, {var(0), var(2)}}, {fx.fn300, {var(1), var(3)}}}}},
       {"function's value bound first", {{{fx.fn, {var(0), var(1)}}, {fx.few, {var(1), var(2)}}, {fx.r, {var(2), var(0)}}}}},
       // Only the later rounds' rows (most of the table, then fewer than
       // half), probed by keys60's 7 second values, then enumerated
