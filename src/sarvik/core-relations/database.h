@@ -23,6 +23,7 @@
 #include "sarvik/concurrency/once_cell.h"
 #include "sarvik/concurrency/read_optimized_lock.h"
 #include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/action/value_comparison.h"
 #include "sarvik/core-relations/base_values/base_values.h"
 #include "sarvik/core-relations/containers/container_values.h"
 #include "sarvik/core-relations/dependency_graph.h"
@@ -113,6 +114,11 @@ class ExternalFunction {
   // effect: a join may then leave out the matches that would call it so
   // (see free_join/distinct_rows.h).
   virtual bool fails_on_equal_arguments() const { return false; }
+  // The comparison that invoke computes on exactly two arguments, with no
+  // effect, when it is one: a batch then evaluates it in its own loop. The
+  // orderings of the term encoding's rules had cost two virtual calls a
+  // row. A call of another arity still goes through invoke.
+  virtual std::optional<ValueComparison> comparison() const { return std::nullopt; }
 };
 
 // A maintained index behind a once-cell: the first reader after a merge

@@ -48,21 +48,21 @@ class ComparisonPrimitive final : public Primitive {
 
   std::optional<Value> apply(ExecutionState&, std::span<const Value> args) const override {
     if (args.size() != 2) throw corvane::InternalError("wrong number of arguments");
-    const Value a = args[0];
-    const Value b = args[1];
+    return compare_values(*comparison(), args[0], args[1]);
+  }
+
+  std::optional<ValueComparison> comparison() const override {
     switch (kind_) {
       case Comparison::NotEqual:
-        if (a == b) return std::nullopt;
-        return Value(0);
+        return ValueComparison::NotEqual;
       case Comparison::BoolNotEqual:
-        return Value(a != b ? 1 : 0);
+        return ValueComparison::BoolNotEqual;
       case Comparison::ValueEq:
-        if (a != b) return std::nullopt;
-        return Value(0);
+        return ValueComparison::Equal;
       case Comparison::OrderingMin:
-        return a.raw() <= b.raw() ? a : b;
+        return ValueComparison::Min;
       case Comparison::OrderingMax:
-        return a.raw() >= b.raw() ? a : b;
+        return ValueComparison::Max;
     }
     throw corvane::InternalError("unknown comparison primitive");
   }

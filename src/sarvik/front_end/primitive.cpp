@@ -17,6 +17,7 @@ class ApplyingFunction final : public ExternalFunction {
     return primitive_->apply(state, args);
   }
   bool fails_on_equal_arguments() const override { return primitive_->fails_on_equal_arguments(); }
+  std::optional<ValueComparison> comparison() const override { return primitive_->comparison(); }
 
  private:
   std::shared_ptr<const Primitive> primitive_;

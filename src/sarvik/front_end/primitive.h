@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "sarvik/core-relations/action/value_comparison.h"
 #include "sarvik/core-relations/ids.h"
 #include "sarvik/sarvik-ast/span.h"
 
@@ -41,6 +42,9 @@ class Primitive {
   // effect, so that a second call on the same arguments in one action may
   // take the first one's result instead.
   virtual bool is_pure() const { return false; }
+  // The comparison apply computes on two arguments, if it is one (see
+  // ExternalFunction::comparison); apply must give the same answers.
+  virtual std::optional<ValueComparison> comparison() const { return std::nullopt; }
 };
 
 // Recomputes a primitive's result on literal terms, for proof checking:

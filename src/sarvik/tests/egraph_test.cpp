@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/action/external_batch.h"
+#include "sarvik/core-relations/action/mask.h"
+#include "sarvik/core-relations/database.h"
 #include "sarvik/driver/egraph.h"
 #include "sarvik/sarvik-ast/parser.h"
 #include "sarvik/sort/base_sort.h"
@@ -502,6 +506,82 @@ TEST(EGraphDefault, ComparisonsCompareIdsUnsigned) {
   const Value one[] = {Value(1)};
   EXPECT_THROW(db.external_function(egraph.type_info().get_prims("!=")->front().id).invoke(state, one),
                corvane::InternalError);
+}
+
+// A batch evaluates a comparison in its own loop rather than through the
+// primitive's call per row: each live row must get the call's answer and a
+// row without one must be killed, in every operand shape and in both the
+// binding and the assigning form. The comparisons read ids, whatever the
+// arguments' sort, so one column of ids stands for every sort. A call of
+// another arity still fails as the primitive's call does.
+TEST(EGraphDefault, ComparisonsInABatchAnswerAsTheirCalls) {
+  EGraph egraph = EGraph::make_default();
+  auto& db = egraph.database();
+  sarvik::ExecutionState state(db);
+  // Equal ids, each order, ids past 2^31, and a dead row.
+  const std::vector<Value> left = {Value(5), Value(5), Value(6), Value(3), Value(4000000000u),
+                                   Value(0), Value(7), Value(0xfffffffeu)};
+  const std::vector<Value> right = {Value(5), Value(6), Value(5), Value(4000000000u), Value(3),
+                                    Value(0xfffffffeu), Value(7), Value(0)};
+  const std::vector<bool> live = {true, true, true, true, true, true, false, true};
+  const std::size_t n = left.size();
+  constexpr Value kFilled = Value(9);
+  struct Shape {
+    const char* text;
+    bool left_is_column;
+    bool right_is_column;
+  };
+  const Shape shapes[] = {{"VV", true, true}, {"VC", true, false}, {"CV", false, true}};
+  const Value constant = Value(5);
+  for (const char* name : {"!=", "bool-!=", "value-eq", "ordering-min", "ordering-max"}) {
+    sarvik::ExternalFunction& func = db.external_function(egraph.type_info().get_prims(name)->front().id);
+    for (const Shape& shape : shapes) {
+      for (bool assign : {false, true}) {
+        SCOPED_TRACE(std::string(name) + " " + shape.text + (assign ? " assigned" : " bound"));
+        sarvik::Bindings bindings;
+        bindings.insert(sarvik::Variable(0), left);
+        bindings.insert(sarvik::Variable(1), right);
+        bindings.insert(sarvik::Variable(2), std::vector<Value>(n, kFilled));
+        sarvik::Mask mask(n);
+        for (std::size_t i = 0; i < n; ++i) {
+          if (!live[i]) mask.kill(i);
+        }
+        const sarvik::QueryEntry args[] = {
+            shape.left_is_column ? sarvik::QueryEntry::var(sarvik::Variable(0)) : sarvik::QueryEntry::constant(constant),
+            shape.right_is_column ? sarvik::QueryEntry::var(sarvik::Variable(1))
+                                  : sarvik::QueryEntry::constant(constant)};
+        std::vector<Value> expected(n, assign ? kFilled : sarvik::kStaleValue);
+        std::vector<bool> expected_live(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+          if (!live[i]) continue;
+          const Value row[] = {shape.left_is_column ? left[i] : constant, shape.right_is_column ? right[i] : constant};
+          const std::optional<Value> answer = func.invoke(state, row);
+          expected_live[i] = answer.has_value();
+          if (answer) expected[i] = *answer;
+        }
+        const sarvik::Variable out = assign ? sarvik::Variable(2) : sarvik::Variable(3);
+        if (assign) {
+          sarvik::invoke_batch_assign(func, state, mask, bindings, args, out);
+        } else {
+          sarvik::invoke_batch(func, state, mask, bindings, args, out);
+        }
+        const std::span<const Value> got = bindings.column(out);
+        EXPECT_EQ(std::vector<Value>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n)), expected);
+        std::vector<bool> got_live(n);
+        for (std::size_t i = 0; i < n; ++i) got_live[i] = mask.is_live(i);
+        EXPECT_EQ(got_live, expected_live);
+      }
+    }
+    for (std::size_t arity : {1u, 3u}) {
+      sarvik::Bindings bindings;
+      bindings.insert(sarvik::Variable(0), left);
+      sarvik::Mask mask(n);
+      const std::vector<sarvik::QueryEntry> args(arity, sarvik::QueryEntry::var(sarvik::Variable(0)));
+      EXPECT_THROW(sarvik::invoke_batch(func, state, mask, bindings, args, sarvik::Variable(3)),
+                   corvane::InternalError)
+          << name << " of " << arity;
+    }
+  }
 }
 
 TEST(EGraphDefault, InequalityValidatorsOnTerms) {

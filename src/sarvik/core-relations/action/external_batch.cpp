@@ -6,6 +6,16 @@
 #include "sarvik/core-relations/database.h"
 
 namespace sarvik {
+namespace {
+
+// A comparison answers a call of two arguments only; any other call goes
+// through invoke, which reports the wrong arity as it always has.
+std::optional<ValueComparison> comparison_of(const ExternalFunction& func, const BatchOperands& ops) {
+  if (ops.size() != 2) return std::nullopt;
+  return func.comparison();
+}
+
+}  // namespace
 
 template <bool General>
 void invoke_batch(ExternalFunction& func, ExecutionState& state, Mask& mask, Bindings& bindings,
@@ -36,8 +46,15 @@ void invoke_batch(ExternalFunction& func, ExecutionState& state, Mask& mask, Bin
       return;
     }
   }
-  BasicMaskedBatch<General>(mask, ops).map_column(
-      *out, [&](std::size_t, std::span<const Value> vals) { return func.invoke(state, vals); });
+  if (const std::optional<ValueComparison> kind = comparison_of(func, ops)) {
+    with_value_comparison(*kind, [&]<ValueComparison K>() {
+      BasicMaskedBatch<General>(mask, ops).map_column(
+          *out, [](std::size_t, std::span<const Value> vals) { return compare_values<K>(vals[0], vals[1]); });
+    });
+  } else {
+    BasicMaskedBatch<General>(mask, ops).map_column(
+        *out, [&](std::size_t, std::span<const Value> vals) { return func.invoke(state, vals); });
+  }
   bindings.insert(dst, *out);
 }
 
@@ -47,8 +64,15 @@ void invoke_batch_assign(ExternalFunction& func, ExecutionState& state, Mask& ma
   const BatchOperands ops = operands_from_entries(args, bindings);
   std::optional<ExtractedBinding> column = bindings.take(out_var);
   if (!column) throw corvane::InternalError("out_var must be bound");
-  BasicMaskedBatch<General>(mask, ops).assign_column_or_kill(
-      *column->vals, [&](std::size_t, std::span<const Value> vals) { return func.invoke(state, vals); });
+  if (const std::optional<ValueComparison> kind = comparison_of(func, ops)) {
+    with_value_comparison(*kind, [&]<ValueComparison K>() {
+      BasicMaskedBatch<General>(mask, ops).assign_column_or_kill(
+          *column->vals, [](std::size_t, std::span<const Value> vals) { return compare_values<K>(vals[0], vals[1]); });
+    });
+  } else {
+    BasicMaskedBatch<General>(mask, ops).assign_column_or_kill(
+        *column->vals, [&](std::size_t, std::span<const Value> vals) { return func.invoke(state, vals); });
+  }
   bindings.replace(std::move(*column));
 }
 
