@@ -598,10 +598,6 @@ TEST(EncodedPrograms, ATermOverLeadersIsTheRebuiltRowsTerm) {
   }
 }
 
-}  // namespace proof_encoding_test
-
-namespace proof_encoding_test {
-
 // Chains of unions in the term encoding: top-level unions along a chain,
 // the same chain united from its far end, a star united into its first
 // term, and a chain a rule grows one link per iteration. A union's larger
