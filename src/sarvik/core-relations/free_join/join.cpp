@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -1711,15 +1712,27 @@ class StageRun {
   // result of every element term looked up among the typed terms: four
   // fifths of the probe), one after the other. The probes themselves are
   // unchanged, so the matches and their order are too.
-  void pair_ahead(const Intersect& s, const Probers& probers, const PairSides& sides, const SortedWritesTable& t) {
+  //
+  // The block lives on the heap and the function out of line: a join
+  // descends a level per stage within kStackPerStage of stack, which the
+  // block's arrays in the frame of every pair stage had overrun.
+  [[gnu::noinline]] void pair_ahead(const Intersect& s, const Probers& probers, const PairSides& sides,
+                                    const SortedWritesTable& t) {
     struct Ahead {
       Value key;
       Subset rows;
     };
-    std::array<Ahead, kPrefetchSlotsAhead> block;
-    std::array<std::uint64_t, kPrefetchSlotsAhead> hashes;
-    std::array<SortedWritesTable::SlotShard, kPrefetchSlotsAhead> shards;
-    std::array<SortedWritesTable::RowGuess, kPrefetchSlotsAhead> guesses;
+    struct Block {
+      std::array<Ahead, kPrefetchSlotsAhead> keys;
+      std::array<std::uint64_t, kPrefetchSlotsAhead> hashes;
+      std::array<SortedWritesTable::SlotShard, kPrefetchSlotsAhead> shards;
+      std::array<SortedWritesTable::RowGuess, kPrefetchSlotsAhead> guesses;
+    };
+    const auto held = std::make_unique<Block>();
+    auto& block = held->keys;
+    auto& hashes = held->hashes;
+    auto& shards = held->shards;
+    auto& guesses = held->guesses;
     const std::optional<KeyBelow> below = key_below(probers, sides);
     std::size_t n = 0;
     auto run_block = [&] {
