@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "sarvik/core-relations/action/value_comparison.h"
 #include "sarvik/front_end/termdag.h"
 #include "sarvik/front_end/type_constraint.h"
 #include "support/internal_error.h"
@@ -11,23 +12,21 @@
 namespace sarvik {
 namespace {
 
-enum class Comparison { NotEqual, BoolNotEqual, ValueEq, OrderingMin, OrderingMax };
-
 class ComparisonPrimitive final : public Primitive {
  public:
-  ComparisonPrimitive(Comparison kind, SortPtr output) : kind_(kind), output_(std::move(output)) {}
+  ComparisonPrimitive(ValueComparison kind, SortPtr output) : kind_(kind), output_(std::move(output)) {}
 
   std::string name() const override {
     switch (kind_) {
-      case Comparison::NotEqual:
+      case ValueComparison::NotEqual:
         return "!=";
-      case Comparison::BoolNotEqual:
+      case ValueComparison::BoolNotEqual:
         return "bool-!=";
-      case Comparison::ValueEq:
+      case ValueComparison::Equal:
         return "value-eq";
-      case Comparison::OrderingMin:
+      case ValueComparison::Min:
         return "ordering-min";
-      case Comparison::OrderingMax:
+      case ValueComparison::Max:
         return "ordering-max";
     }
     throw corvane::InternalError("unknown comparison primitive");
@@ -42,33 +41,19 @@ class ComparisonPrimitive final : public Primitive {
     return constraint.into_box();
   }
 
-  bool fails_on_equal_arguments() const override { return kind_ == Comparison::NotEqual; }
+  bool fails_on_equal_arguments() const override { return kind_ == ValueComparison::NotEqual; }
   // The orderings compare ids and always give one of them.
-  bool is_pure() const override { return kind_ == Comparison::OrderingMin || kind_ == Comparison::OrderingMax; }
+  bool is_pure() const override { return kind_ == ValueComparison::Min || kind_ == ValueComparison::Max; }
 
   std::optional<Value> apply(ExecutionState&, std::span<const Value> args) const override {
     if (args.size() != 2) throw corvane::InternalError("wrong number of arguments");
-    return compare_values(*comparison(), args[0], args[1]);
+    return compare_values(kind_, args[0], args[1]);
   }
 
-  std::optional<ValueComparison> comparison() const override {
-    switch (kind_) {
-      case Comparison::NotEqual:
-        return ValueComparison::NotEqual;
-      case Comparison::BoolNotEqual:
-        return ValueComparison::BoolNotEqual;
-      case Comparison::ValueEq:
-        return ValueComparison::Equal;
-      case Comparison::OrderingMin:
-        return ValueComparison::Min;
-      case Comparison::OrderingMax:
-        return ValueComparison::Max;
-    }
-    throw corvane::InternalError("unknown comparison primitive");
-  }
+  std::optional<ValueComparison> comparison() const override { return kind_; }
 
  private:
-  Comparison kind_;
+  ValueComparison kind_;
   SortPtr output_;
 };
 
@@ -92,13 +77,13 @@ class InequalityValidator final : public PrimitiveValidator {
 }  // namespace
 
 void register_comparison_primitives(FrontEndHost& host, const SortPtr& unit, const SortPtr& boolean) {
-  host.add_primitive(std::make_shared<ComparisonPrimitive>(Comparison::NotEqual, unit),
+  host.add_primitive(std::make_shared<ComparisonPrimitive>(ValueComparison::NotEqual, unit),
                      std::make_shared<InequalityValidator>(false));
-  host.add_primitive(std::make_shared<ComparisonPrimitive>(Comparison::BoolNotEqual, boolean),
+  host.add_primitive(std::make_shared<ComparisonPrimitive>(ValueComparison::BoolNotEqual, boolean),
                      std::make_shared<InequalityValidator>(true));
-  host.add_primitive(std::make_shared<ComparisonPrimitive>(Comparison::ValueEq, unit), std::nullopt);
-  host.add_primitive(std::make_shared<ComparisonPrimitive>(Comparison::OrderingMin, nullptr), std::nullopt);
-  host.add_primitive(std::make_shared<ComparisonPrimitive>(Comparison::OrderingMax, nullptr), std::nullopt);
+  host.add_primitive(std::make_shared<ComparisonPrimitive>(ValueComparison::Equal, unit), std::nullopt);
+  host.add_primitive(std::make_shared<ComparisonPrimitive>(ValueComparison::Min, nullptr), std::nullopt);
+  host.add_primitive(std::make_shared<ComparisonPrimitive>(ValueComparison::Max, nullptr), std::nullopt);
 }
 
 }  // namespace sarvik
