@@ -480,24 +480,35 @@ TEST(EncodedPrograms, SubsumeReachesTheViewsAlone) {
 // before); the rebuild's and the rewrites' matches stay as they were.
 // Listed for every rule that matched; the others matched nothing.
 TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
-  const std::string program =
-      "(datatype M (Var i64) (Add M M)) (rewrite (Add a b) (Add b a)) (rewrite (Add (Add a b) c) (Add a (Add b c)))"
-      "(let $root (Add (Add (Add (Add (Add (Var 1) (Var 2)) (Var 3)) (Var 4)) (Var 5)) (Var 6)))"
-      "(run-schedule (saturate (run))) (print-size Add)";
+  // $root is the sum of (Var 1) to (Var n), added left to right.
+  auto program = [](int n) {
+    std::string sum = "(Var 1)";
+    for (int i = 2; i <= n; ++i) sum = fmt::format("(Add {} (Var {}))", sum, i);
+    return fmt::format(
+        "(datatype M (Var i64) (Add M M)) (rewrite (Add a b) (Add b a)) (rewrite (Add (Add a b) c) (Add a (Add b c)))"
+        "(let $root {}) (run-schedule (saturate (run))) (print-size Add)",
+        sum);
+  };
   struct Row {
+    int variables;
     bool proofs;
+    const char* size;
     std::size_t iterations;
     std::map<std::string, std::uint64_t> matches;
   };
   const Row rows[] = {
-      {false,
+      {6,
+       false,
+       "602\n",
        114,
        {{"singleparent@uf_update", 115},
         {"@uf_update", 2072},
         {"@rebuild_rule1", 1728},
         {"(rewrite (Add a b) (Add b a))", 793},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
-      {true,
+      {6,
+       true,
+       "602\n",
        205,
        {{"singleparent@uf_update", 3764},
         {"singleparent@uf_function_index1", 6674},
@@ -507,15 +518,32 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
         {"@rebuild_rule1", 3956},
         {"(rewrite (Add a b) (Add b a))", 792},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2540}}},
+      // A rewrite's query planned otherwise can find the matches of six
+      // variables in their order and still move the cuts of seven: one
+      // reading its matched term's proof from the term's self edge, the
+      // same proof, rather than from the sort's proof function had made
+      // 733 congruent pairs and 17,452 re-pointed parents here.
+      {7,
+       true,
+       "1932\n",
+       252,
+       {{"singleparent@uf_update", 17449},
+        {"singleparent@uf_function_index1", 31592},
+        {"@uf_update", 1415},
+        {"@congruence_rule_proof", 729},
+        {"@congruence_rule", 729},
+        {"@rebuild_rule1", 18619},
+        {"(rewrite (Add a b) (Add b a))", 2675},
+        {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 12757}}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.proofs ? "proofs" : "term encoding");
+    SCOPED_TRACE(fmt::format("{} variables, {}", row.variables, row.proofs ? "proofs" : "term encoding"));
     EGraph egraph = EGraph::make_term_encoded(row.proofs);
-    auto ran = egraph.parse_and_run_program(std::nullopt, program);
+    auto ran = egraph.parse_and_run_program(std::nullopt, program(row.variables));
     ASSERT_TRUE(ran.ok()) << ran.error().to_string();
     std::string text;
     for (const sarvik::CommandOutput& output : ran.value()) output.fmt(text);
-    EXPECT_EQ(text, "602\n");
+    EXPECT_EQ(text, row.size);
     std::map<std::string, std::uint64_t> matched;
     for (const auto& [name, n] : egraph.overall_report().num_matches_per_rule) {
       if (n != 0) matched.emplace(name, n);
