@@ -200,6 +200,14 @@ EngineResult<std::string> EGraph::add_resolved_rule(const ResolvedCommand::Rule&
   CanonicalCoreRule core =
       CORVANE_TRY(lower_rule(rule, type_info_, parser_.symbol_gen(), constructor_unions_as_sets()));
   sarvik_bridge::RuleBuilder builder = backend_.new_rule(rule.name, seminaive_);
+  // A rebuild rule of the term encoding matches a view row and the parent
+  // row of each of its columns, keyed by that column alone, and nearly
+  // all its matches are new view rows. Planned a stage per column, those
+  // rows had been indexed by one column after another and each index
+  // intersected with the parents' keys, a third of the rule's time in an
+  // AC saturation. The merge rules in their rule set, which pair two rows
+  // of one view, keep a stage per variable.
+  if (proof_state_.term_encoding && proof_state_.names.rebuild_rules.contains(rule.name)) builder.plan_by_covers();
   RuleTranslator translator(builder, backend_, functions_, type_info_);
   auto translated = translator.add_query(core.body.atoms, false);
   if (translated.ok()) translated = translator.add_actions(core.head);

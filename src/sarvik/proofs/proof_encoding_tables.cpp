@@ -338,6 +338,7 @@ std::string ProofEncoding::rebuild_rules(const ResolvedFunctionDecl& decl) {
   sorts.push_back(type.output);
   if (!any_eq_sort(sorts)) return "";
   const std::string rr = fresh("rebuild_rule");
+  c_.names.rebuild_rules.insert(rr);
   const std::vector<std::string> cols = column_names(sorts.size());
   const std::string row = applied(c_.names.view_name(gen(), decl.name), cols);
   std::vector<std::string> atoms, guards, lets, updated = cols;

@@ -96,6 +96,10 @@ struct ProofNames {
   // the merge unites them in the encoding's union-find, so these views
   // need no congruence rule.
   tsl::ordered_set<std::string> rebuilt_terms;
+  // The rules moving a view's rows to the leaders of their columns: each
+  // matches one view row and its columns' parents, keyed by each column
+  // alone, and is planned by covers (see EGraph::add_resolved_rule).
+  tsl::ordered_set<std::string> rebuild_rules;
 
   static constexpr std::size_t kBuiltinCount = 17;
 

@@ -93,6 +93,13 @@ class RuleBuilder {
   // every action that writes a row or a union records.
   RuleId build_with_syntax(std::optional<RuleSyntax> syntax) &&;
 
+  // Plans the rule by a greedy set of covers (strategy 1) rather than a
+  // stage per variable: for a query of one atom whose other atoms are
+  // each a row looked up by a key that atom binds, each of its rows is
+  // then read whole and every lookup made by key, where a stage per
+  // variable indexes its rows by one column after another.
+  void plan_by_covers() { query_.plan_strategy = 1; }
+
   const Query& query() const { return query_; }
   Query& query() { return query_; }
 

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "sarvik/driver/egraph.h"
 #include "sarvik/proofs/proof_encoding.h"
+#include "sarvik/sarvik-reports/run_report.h"
 #include "support/internal_error.h"
 #include "support/tests/deep_depth.h"
 
@@ -478,6 +481,10 @@ TEST(EncodedPrograms, SubsumeReachesTheViewsAlone) {
 // children of a parent put under another, whose rows the rebuild moves
 // one link anyway (241 compressions, 125 parents set, 116 iterations
 // before); the rebuild's and the rewrites' matches stay as they were.
+// The rebuild reads each view row whole (see the test below), so its
+// matches come in the rows' order rather than grouped by their first
+// column: the same rows move, and the parents they set settle in fewer
+// steps (2,072 compressions, 115 parents set, 114 iterations before).
 // Listed for every rule that matched; the others matched nothing.
 TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
   // $root is the sum of (Var 1) to (Var n), added left to right.
@@ -500,9 +507,9 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
       {6,
        false,
        "602\n",
-       114,
-       {{"singleparent@uf_update", 115},
-        {"@uf_update", 2072},
+       112,
+       {{"singleparent@uf_update", 112},
+        {"@uf_update", 2066},
         {"@rebuild_rule1", 1728},
         {"(rewrite (Add a b) (Add b a))", 793},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 2539}}},
@@ -526,13 +533,13 @@ TEST(EncodedPrograms, MatchCountsOfAnAcSaturation) {
       {7,
        true,
        "1932\n",
-       252,
-       {{"singleparent@uf_update", 17449},
-        {"singleparent@uf_function_index1", 31592},
-        {"@uf_update", 1415},
+       251,
+       {{"singleparent@uf_update", 17447},
+        {"singleparent@uf_function_index1", 31589},
+        {"@uf_update", 1414},
         {"@congruence_rule_proof", 729},
         {"@congruence_rule", 729},
-        {"@rebuild_rule1", 18619},
+        {"@rebuild_rule1", 18616},
         {"(rewrite (Add a b) (Add b a))", 2675},
         {"(rewrite (Add (Add a b) c) (Add a (Add b c)))", 12757}}},
   };
@@ -595,6 +602,47 @@ TEST(EncodedPrograms, ARowUnitedWithItsMatchIsWrittenAtTheEntry) {
       if (name.starts_with("@rebuild_rule")) moved += n;
     }
     EXPECT_EQ(moved, row.moved);
+  }
+}
+
+// A rebuild rule reads each view row whole, its three columns bound at
+// once, and looks up each column's parent in the union-find by that
+// column alone; a stage per parent then binds its leader. The rows a
+// command made are then read once each, in both modes, rather than
+// indexed by one column after another.
+TEST(EncodedPrograms, ARebuildRuleReadsEachViewRowWhole) {
+  namespace report = sarvik::report;
+  for (const bool proofs : {false, true}) {
+    SCOPED_TRACE(proofs ? "proofs" : "term encoding");
+    EGraph egraph = EGraph::make_term_encoded(proofs);
+    egraph.backend().set_report_level(1);
+    auto ran = egraph.parse_and_run_program(
+        std::nullopt, "(datatype M (Var i64) (Add M M)) (let $x (Add (Var 1) (Var 2))) (union (Var 1) (Var 2))");
+    ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+    std::optional<report::Plan> plan;
+    for (const auto& iteration : egraph.overall_report().iterations) {
+      const auto found = iteration->rule_set_report.rule_reports.find("@rebuild_rule1");
+      if (found == iteration->rule_set_report.rule_reports.end()) continue;
+      for (const report::RuleReport& copy : found->second) {
+        if (copy.plan && !plan) plan = copy.plan;
+      }
+    }
+    ASSERT_TRUE(plan.has_value());
+    ASSERT_EQ(plan->stages.size(), 4u) << report::debug(*plan);
+    const auto* first = std::get_if<report::FusedIntersect>(&std::get<0>(plan->stages[0]));
+    ASSERT_NE(first, nullptr) << report::debug(*plan);
+    EXPECT_EQ(first->cover.atom, "@AddView");
+    const std::vector<report::VarColumn> bound(first->cover.columns.begin(), first->cover.columns.begin() + 3);
+    EXPECT_EQ(bound, (std::vector<report::VarColumn>{{"c0_", 0}, {"c1_", 1}, {"c2_", 2}}));
+    const std::vector<report::Scan> parents = {
+        {"@UF_Mf", {{"c0_", 0}}}, {"@UF_Mf", {{"c1_", 0}}}, {"@UF_Mf", {{"c2_", 0}}}};
+    EXPECT_EQ(first->to_intersect, parents);
+    for (std::size_t i = 1; i < 4; ++i) {
+      const auto* leader = std::get_if<report::FusedIntersect>(&std::get<0>(plan->stages[i]));
+      ASSERT_NE(leader, nullptr) << report::debug(*plan);
+      EXPECT_EQ(leader->cover.atom, "@UF_Mf");
+      EXPECT_TRUE(leader->to_intersect.empty());
+    }
   }
 }
 
