@@ -727,6 +727,15 @@ class Prober {
 
 // A stage's probers; most stages scan one or two atoms.
 using Probers = absl::InlinedVector<Prober, 2>;
+// An order of a fused stage's intersected atoms: the plan's, or up to 16
+// positions of four bits each, packed into a word so that a join level's
+// frame grows by no more than that.
+struct ProbeOrder {
+  static constexpr std::size_t kMaxPacked = 16;
+  std::uint64_t packed = 0;
+  bool reordered = false;
+  std::size_t at(std::size_t k) const { return reordered ? static_cast<std::size_t>((packed >> (4 * k)) & 15) : k; }
+};
 
 // The atom's rows that are live and pass `cs`. Most calls have nothing to
 // test, and every match of a stage makes one or two of them: those hand
@@ -2092,6 +2101,7 @@ class StageRun {
     for (const auto& [spec, key] : f.to_intersect) {
       probers.emplace_back(join_, plan_, info_, spec.atom, std::span<const ColumnId>(spec.columns), false, true);
     }
+    probe_order_ = probe_order_of(f, probers);
     ColumnList cols;
     for (const auto& [col, var] : f.bind) cols.push_back(col);
     const SubsetView view = cover.subset.as_view();
@@ -2127,6 +2137,7 @@ class StageRun {
     const std::size_t n = (view.size() + kCoverChunkRows - 1) / kCoverChunkRows;
     run_stage_chunks(n, [&](StageRun& run, std::size_t i) {
       const SubsetView rows = slice(view, i * kCoverChunkRows, kCoverChunkRows);
+      run.probe_order_ = probe_order_;
       if (!run.in_place_) {
         run.cover_rows(f, rows, cols, probers, true);
         return;
@@ -2267,7 +2278,8 @@ class StageRun {
   void descend_fused(const FusedIntersect& f, const Probers& probers, std::span<const Value> vals, RowId id,
                      absl::InlinedVector<Value, 4>& key) {
     const bool nodes_read_below = level_ + 1 < order_.size();
-    for (std::size_t j = 0; j < f.to_intersect.size(); ++j) {
+    for (std::size_t k = 0; k < f.to_intersect.size(); ++k) {
+      const std::size_t j = probe_order_.at(k);
       const auto& [spec, positions] = f.to_intersect[j];
       key.clear();
       for (ColumnId pos : positions) key.push_back(vals[pos.index()]);
@@ -2282,6 +2294,35 @@ class StageRun {
     join_.run_stages(plan_, order_, level_ + 1, info_, buffer_);
   }
 
+  // The order a fused stage's matches probe its intersected atoms in:
+  // fewest rows first, the atom a cover row most often misses, so that
+  // most misses cost one probe. A semi-naive copy asks for the new rows
+  // of one atom, often one of these: each old view row a rebuild copy
+  // scans had first probed the parents of the columns before the one
+  // whose new parents it asks for, rows that nearly every row meets.
+  // Each atom's rows go into a node of its own, so the order changes no
+  // match; an atom intersected twice keeps the plan's order, the later
+  // rows being the ones its node keeps.
+  static ProbeOrder probe_order_of(const FusedIntersect& f, const Probers& probers) {
+    const std::size_t n = f.to_intersect.size();
+    if (n < 2 || n > ProbeOrder::kMaxPacked) return {};
+    for (std::size_t j = 0; j < n; ++j) {
+      for (std::size_t k = j + 1; k < n; ++k) {
+        if (f.to_intersect[j].first.atom == f.to_intersect[k].first.atom) return {};
+      }
+    }
+    std::array<std::uint8_t, ProbeOrder::kMaxPacked> positions{};
+    for (std::size_t j = 0; j < n; ++j) positions[j] = static_cast<std::uint8_t>(j);
+    std::stable_sort(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(n),
+                     [&](std::uint8_t a, std::uint8_t b) {
+                       return probers[a].node().subset.size() < probers[b].node().subset.size();
+                     });
+    ProbeOrder order;
+    order.reordered = true;
+    for (std::size_t k = 0; k < n; ++k) order.packed |= std::uint64_t{positions[k]} << (4 * k);
+    return order;
+  }
+
   JoinState& join_;
   const Plan& plan_;
   StageOrder& order_;
@@ -2289,6 +2330,7 @@ class StageRun {
   BindingInfo& info_;
   ActionBuffer& buffer_;
   std::size_t morsel_;
+  ProbeOrder probe_order_;
   // The frames the batch makes room for, once the stage takes the general
   // road: a single-row descent records none, and deep in a join that is
   // nearly every stage run.

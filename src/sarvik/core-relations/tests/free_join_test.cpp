@@ -496,6 +496,13 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
        {{{fx.keys60, {var(0), var(1)}}, {fx.fn, {var(0), var(2)}}, {fx.wide, {lit(0), var(2), var(3)}}}}},
       {"one-row node against another node's cached index, missed",
        {{{fx.keys60, {var(0), var(1)}}, {fx.fn, {var(0), var(2)}}, {fx.wide, {lit(0), var(3), var(2)}}}}},
+      // A cover row probing two functions on their keys, the second's node
+      // of fewer rows (fn_ts's later rounds, 40 of its 60) than the
+      // first's (fn300's 300): the fused stage probes the second first,
+      // and a row it keeps may still miss a stale key of the first (7).
+      {"cover row probing the smaller of two functions first",
+       {{{fx.fn_ts, {var(1), var(4), var(5)}}, {fx.fn300, {var(0), var(3)}}, {fx.ts, {var(0), var(1), var(2)}}},
+        {{0, ScanConstraint::ge_const(ColumnId(2), Value(1))}}}},
       // Relations of two key columns probed on one, the other bound above.
       {"relation probed by its whole key",
        {{{fx.r, {var(0), var(1)}}, {fx.big, {var(1), var(2)}}, {fx.gaps, {var(2), var(0)}}}}},
@@ -550,6 +557,7 @@ TEST(FreeJoin, MatchesTheNestedLoopReference) {
   EXPECT_EQ(reference(fx.db, queries.at("one-row node against a function's key")).size(), 1u);
   EXPECT_TRUE(reference(fx.db, queries.at("one-row node against a function's stale key")).empty());
   EXPECT_FALSE(reference(fx.db, queries.at("one-row node against a function's later keys")).empty());
+  EXPECT_FALSE(reference(fx.db, queries.at("cover row probing the smaller of two functions first")).empty());
   EXPECT_FALSE(reference(fx.db, queries.at("one-row node against a function's last keys")).empty());
   EXPECT_GT(reference(fx.db, queries.at("one-row node against another node's cached index")).size(), 40u);
   EXPECT_FALSE(reference(fx.db, queries.at("one-row node against another node's cached index, missed")).empty());
