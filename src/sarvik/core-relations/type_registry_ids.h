@@ -9,7 +9,6 @@
 
 #include <absl/container/flat_hash_map.h>
 
-#include <optional>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
@@ -27,13 +26,17 @@ class TypeRegistryIds {
     return {it->second, fresh};
   }
 
-  std::optional<Id> find(const std::type_info& type) const {
+  // The id of `type`, or null when it has none; the pointer lasts until
+  // the next try_emplace. Not an optional: the hot callers (every literal
+  // interned) had stored its id and its flag as two parts and read them
+  // back as one word, a stall on forwarding the stores at every lookup.
+  const Id* find(const std::type_info& type) const {
     for (const auto& [info, id] : by_address_) {
-      if (info == &type) return id;
+      if (info == &type) return &id;
     }
     const auto it = by_type_.find(std::type_index(type));
-    if (it == by_type_.end()) return std::nullopt;
-    return it->second;
+    if (it == by_type_.end()) return nullptr;
+    return &it->second;
   }
 
  private:

@@ -97,8 +97,8 @@ class BaseValues {
   // every interned value asks it.
   template <class T>
   BaseValueId get_ty() const {
-    const std::optional<BaseValueId> id = type_ids_.find(typeid(T));
-    if (!id) throw corvane::InternalError("no entry found for key");
+    const BaseValueId* id = type_ids_.find(typeid(T));
+    if (id == nullptr) throw corvane::InternalError("no entry found for key");
     return *id;
   }
 

@@ -669,16 +669,14 @@ class ContainerValues {
  private:
   template <class C>
   ContainerStore<C>* find_store() {
-    std::optional<ContainerValueId> id = id_of(typeid(C));
-    if (!id) return nullptr;
+    // Every primitive call finds its store.
+    const ContainerValueId* id = type_ids_.find(typeid(C));
+    if (id == nullptr) return nullptr;
     std::unique_ptr<ContainerStoreBase>* slot = stores_.get(*id);
     if (slot == nullptr) return nullptr;
     if ((*slot)->type() != typeid(C)) throw corvane::InternalError("container store of another type");
     return static_cast<ContainerStore<C>*>(slot->get());
   }
-
-  // Every primitive call finds its store.
-  std::optional<ContainerValueId> id_of(const std::type_info& type) const { return type_ids_.find(type); }
 
   // The union-find table's version at each one's last container rebuild.
   DenseIdMap<TableId, TableVersion> rebuild_versions_;
