@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -264,7 +265,19 @@ class NodeSteps {
     return list(conditions_list_sort(), calls);
   }
 
-  Operand expr_alt(const CVExpr<X>& e, const expr::Var&) { return plain(e); }
+  // (Var (MkVar NAME SUFFIX (MkNonce NONCE))), Term<Variable>'s encoding,
+  // written call by call in the order its plain expression's steps come
+  // (the literals are no steps): every row of a long list binds a fresh
+  // index, and building that expression for it, heads, span and literals
+  // by string, then walking it and hashing each head's name, had cost more
+  // than the steps themselves.
+  Operand expr_alt(const CVExpr<X>&, const expr::Var& x) {
+    const sarvik_ast::Variable& v = x.var;
+    const Operand name = facts_.literal(sarvik::Literal::string(v.name.to_string()));
+    const Operand suffix = facts_.literal(sarvik::Literal::integer(std::bit_cast<std::int64_t>(v.suffix)));
+    const Operand nonce = call("MkNonce", {facts_.literal(sarvik::Literal::integer(v.nonce.value))});
+    return call("Var", {call("MkVar", {name, suffix, nonce})});
+  }
   Operand expr_alt(const CVExpr<X>&, const expr::FVar& x) {
     return call("FVar", {leaf(Term<Symbol>::to_expr(x.name))});
   }
