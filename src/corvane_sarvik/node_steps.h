@@ -70,9 +70,20 @@ class NodeSteps {
   sarvik::GroundFacts::Head head(std::string_view name) {
     // Nearly every head is a literal of this file, named at every node:
     // the head last met at the same address, checked against its text,
-    // spares hashing the name.
-    RecentHead& recent = recent_heads_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kRecentHeads];
-    if (recent.data == name.data() && recent.text == name) return recent.head;
+    // spares hashing the name. An address has two slots, and a miss takes
+    // the one used longer ago: with one, two heads of a row whose
+    // addresses shared it (a list's cons cell and a subscript) had taken
+    // it from each other at every node, a third of the lookups.
+    const std::uint64_t mixed = reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull;
+    RecentHead& first = recent_heads_[mixed >> (64 - kRecentHeadBits)];
+    RecentHead& second = recent_heads_[(mixed >> (64 - 2 * kRecentHeadBits)) & (kRecentHeads - 1)];
+    ++recent_clock_;
+    for (RecentHead* recent : {&first, &second}) {
+      if (recent->data == name.data() && recent->text == name) {
+        recent->used = recent_clock_;
+        return recent->head;
+      }
+    }
     sarvik::GroundFacts::Head resolved;
     const auto known = heads_.find(absl::string_view(name.data(), name.size()));
     if (known != heads_.end()) {
@@ -81,9 +92,11 @@ class NodeSteps {
       resolved = facts_.head(name);
       heads_.emplace(std::string(name), resolved);
     }
+    RecentHead& recent = first.used <= second.used ? first : second;
     recent.data = name.data();
     recent.text.assign(name);
     recent.head = resolved;
+    recent.used = recent_clock_;
     return resolved;
   }
 
@@ -427,9 +440,13 @@ class NodeSteps {
     const char* data = nullptr;
     std::string text;
     sarvik::GroundFacts::Head head;
+    // recent_clock_ when last found or taken.
+    std::uint64_t used = 0;
   };
-  static constexpr std::size_t kRecentHeads = 32;
+  static constexpr unsigned kRecentHeadBits = 5;
+  static constexpr std::size_t kRecentHeads = std::size_t{1} << kRecentHeadBits;
   std::array<RecentHead, kRecentHeads> recent_heads_;
+  std::uint64_t recent_clock_ = 0;
   absl::flat_hash_map<std::string, std::string> vec_heads_;
   absl::InlinedVector<std::pair<std::pair<std::uint8_t, int>, Operand>, 8> leaves_;
   // A universe has a list sort or two of cons cells.
