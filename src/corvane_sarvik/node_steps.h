@@ -56,6 +56,7 @@ class NodeSteps {
   const Operand* find(const CVExpr<X>& e) const { return exprs_.find(e); }
   const Operand* find(const CVType<X>& t) const { return types_.find(t); }
   const NodeTable<CVExpr<X>, Operand>& expr_table() const { return exprs_; }
+  void reserve_exprs(std::size_t more) { exprs_.reserve(more); }
 
   // The operand as a variable of actions pushed by the host.
   Expr name(Operand operand) {

@@ -60,6 +60,14 @@ class NodeTable {
     return held_.back();
   }
   std::size_t size() const { return entries_.size(); }
+  // Room for `more` nodes beyond those held, so that a writer that knows
+  // roughly how many it will add (a long list of alike constraints) grows
+  // the entries and the map once, rather than copying them over and
+  // rehashing every first entry at each doubling.
+  void reserve(std::size_t more) {
+    entries_.reserve(entries_.size() + more);
+    first_.reserve(first_.size() + more);
+  }
 
  private:
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();

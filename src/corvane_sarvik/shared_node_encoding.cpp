@@ -147,6 +147,16 @@ void SharedNodeEncoding<X>::reserve_steps(const sarvik::GroundFacts::Extent& mor
 }
 
 template <class X>
+std::size_t SharedNodeEncoding<X>::step_nodes() const {
+  return steps_->expr_table().size();
+}
+
+template <class X>
+void SharedNodeEncoding<X>::reserve_step_nodes(std::size_t more) {
+  steps_->reserve_exprs(more);
+}
+
+template <class X>
 typename SharedNodeEncoding<X>::Operand SharedNodeEncoding<X>::node_step(const sarvik_ast::CVExpr<X>& e) {
   if (const Operand* bound = steps_->find(e)) return *bound;
   return run_with_deep_stack([&] { return sarvik_ast::node_depth(e); }, kNodeCodecStackBytesPerLevel,

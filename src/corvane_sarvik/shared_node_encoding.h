@@ -88,6 +88,10 @@ class SharedNodeEncoding {
   // it writes steps.
   sarvik::GroundFacts::Extent step_extent() const;
   void reserve_steps(const sarvik::GroundFacts::Extent& more);
+  // The distinct expression nodes the steps have met, and room for more.
+  // Only when it writes steps.
+  std::size_t step_nodes() const;
+  void reserve_step_nodes(std::size_t more);
 
   // The lets and actions in order, as one program; the encoding starts
   // again empty (its variables mean nothing outside that program).

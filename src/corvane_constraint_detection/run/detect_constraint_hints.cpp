@@ -515,21 +515,23 @@ bool all_within_detection_depth(const DetectionSettings& settings) {
 struct WrittenSoFar {
   sarvik::GroundFacts::Extent steps;
   std::size_t entries = 0;
+  std::size_t nodes = 0;
 };
 
 WrittenSoFar written_so_far(const AFacts& facts, const ARecord& record) {
-  return WrittenSoFar{facts.step_extent(), record.entries().size()};
+  return WrittenSoFar{facts.step_extent(), record.entries().size(), facts.step_nodes()};
 }
 
 // Constraints of one model are mostly alike: room in the steps for `rest`
 // more constraints at the extent the first took since `before`, and for the
 // type facts of all (a set of two operands per record entry), made once,
 // where the steps' lists had grown by copying themselves over a dozen times
-// at 10^4 constraints. A first constraint of more than kAlikeSteps steps is
-// no guide to the rest, which then grow as they come; nor is it for more
-// than kAlikeRoom steps in all, past which the lists grow as they come too
-// (a first constraint larger than the rest would otherwise ask for room
-// the run never uses).
+// at 10^4 constraints; likewise room in the table of the nodes met, whose
+// map had been rehashed at every doubling. A first constraint of more than
+// kAlikeSteps steps is no guide to the rest, which then grow as they come;
+// nor is it for more than kAlikeRoom steps in all, past which the lists grow
+// as they come too (a first constraint larger than the rest would otherwise
+// ask for room the run never uses).
 void reserve_alike_steps(AFacts& facts, const ARecord& record, const WrittenSoFar& before, std::size_t rest) {
   constexpr std::size_t kAlikeSteps = 256;
   constexpr std::size_t kAlikeRoom = std::size_t{1} << 24;
@@ -542,6 +544,7 @@ void reserve_alike_steps(AFacts& facts, const ARecord& record, const WrittenSoFa
   facts.reserve_steps(sarvik::GroundFacts::Extent{
       steps * rest + facts_after, (now.steps.operands - before.steps.operands) * rest + 2 * facts_after,
       (now.steps.written - before.steps.written) * rest});
+  facts.reserve_step_nodes((now.nodes - before.nodes) * rest);
 }
 
 // Room in the type record for `rest` more constraints at the entries the
