@@ -113,6 +113,13 @@ class HintRowReading {
     return kind;
   }
 
+  // The base values' table of V, found once per reader.
+  template <class V>
+  const sarvik::InternTable<V>& table(const sarvik::InternTable<V>*& found) {
+    if (found == nullptr) found = &r_.egraph_.database().base_values().table<V>();
+    return *found;
+  }
+
   // A literal's value of kind kKind, or none. Values of the base sorts
   // are read straight from the base values: making a term per number
   // first had looked the value up, hashed it into the reader's store and
@@ -126,11 +133,11 @@ class HintRowReading {
     if (const std::optional<sarvik::Literal::Kind> kind = base_kind(node.column.sort)) {
       if (*kind != kKind) return std::nullopt;
       if constexpr (kKind == sarvik::Literal::Kind::String) {
-        return T(base_values.unwrap<sarvik::Boxed<std::string>>(node.value).value);
+        return T(base_values.unwrap(node.value, table(r_.strings_)).value);
       } else if constexpr (kKind == sarvik::Literal::Kind::Int) {
-        return base_values.unwrap<std::int64_t>(node.value);
+        return base_values.unwrap(node.value, table(r_.integers_));
       } else if constexpr (kKind == sarvik::Literal::Kind::Float) {
-        return base_values.unwrap<sarvik::OrderedDouble>(node.value).value();
+        return base_values.unwrap(node.value, table(r_.floats_)).value();
       } else {
         return base_values.unwrap<bool>(node.value);
       }

@@ -24,7 +24,10 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "corvane_constraint_detection/vocabulary/detected_hints.h"
+#include "sarvik/core-relations/base_values/base_values.h"
+#include "sarvik/core-relations/base_values/boxed.h"
 #include "sarvik/extraction/extract.h"
+#include "sarvik/numeric-id/ordered_double.h"
 
 namespace corvane::detection {
 
@@ -54,6 +57,12 @@ class HintRowReader {
   // their subscripts (x[i, 0], x[i, 1], ... over a few values of each).
   absl::flat_hash_map<std::uint32_t, Symbol> names_;
   absl::flat_hash_map<std::uint32_t, HintExpr> subscripts_;
+  // The base values' tables of strings, integers and floats, found at
+  // their first read: finding one hashes its type, a tenth of the
+  // reading of one-hot rows when each read found its table again.
+  const sarvik::InternTable<sarvik::Boxed<std::string>>* strings_ = nullptr;
+  const sarvik::InternTable<std::int64_t>* integers_ = nullptr;
+  const sarvik::InternTable<sarvik::OrderedDouble>* floats_ = nullptr;
   // The terms in leaves_ of the literals of other sorts read last, by sort
   // and value, one slot per hash of the pair, a later literal taking the
   // slot of an earlier one: the same few numbers and names recur in the

@@ -143,6 +143,19 @@ class BaseValues {
     }
   }
 
+  // The same, through T's table as table<T>() gave it: a reader of many
+  // values finds the table once, where each lookup of it hashes T's type.
+  template <class T>
+    requires kInterned<T>
+  T unwrap(Value v, const InternTable<T>& table) const {
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+      if ((v.raw() & kInternedInt) == 0) return static_cast<std::int64_t>(v.raw());
+      return table.get(Value(v.raw() & ~kInternedInt));
+    } else {
+      return table.get(v);
+    }
+  }
+
   std::string fmt_value(BaseValueId type, Value v) const {
     const std::unique_ptr<BaseValueTable>* table = tables_.get(type);
     if (table == nullptr) throw corvane::InternalError(fmt::format("no base value type {}", type));

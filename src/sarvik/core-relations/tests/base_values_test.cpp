@@ -51,6 +51,8 @@ TEST(BaseValues, EncodingsOfEachType) {
   for (std::int64_t x : {std::int64_t{0}, std::int64_t{2147483647}, std::int64_t{2147483648}, std::int64_t{-1},
                          std::numeric_limits<std::int64_t>::min()}) {
     EXPECT_EQ(r.bv.unwrap<std::int64_t>(r.bv.get(x)), x);
+    // Read through the table found once, the inline and interned forms alike.
+    EXPECT_EQ(r.bv.unwrap(r.bv.get(x), r.bv.table<std::int64_t>()), x);
   }
 
   // 0 is false, unit and the first float alike; only the column tells.
@@ -73,6 +75,11 @@ TEST(BaseValues, EncodingsOfEachType) {
   // Equal fractions intern once.
   EXPECT_EQ(r.rat(2, 4), r.rat(1, 2));
   EXPECT_EQ(r.bv.fmt_value(r.bv.get_ty<Str>(), r.bv.get(Str("x"))), "\"x\"");
+
+  // Strings and floats through their tables found once, after the floats
+  // above took their ids in order.
+  EXPECT_EQ(r.bv.unwrap(r.bv.get(Str("s")), r.bv.table<Str>()).value, "s");
+  EXPECT_EQ(r.bv.unwrap(r.bv.get(OrderedDouble(2.5)), r.bv.table<OrderedDouble>()).value(), 2.5);
 }
 
 TEST(BaseValues, FaultsOfUnregisteredTypesAndUnknownIndexes) {
