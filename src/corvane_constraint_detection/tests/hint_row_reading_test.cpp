@@ -111,6 +111,16 @@ TEST(HintRowReading, AgreesWithTheTermsOnEveryValueKind) {
        "(ConsExprs (Scalar 1.0) (ConsExprs (Scalar 0.0) (NilExprs)))) (VarsVar \"x\" (ConsExprs (Scalar 1.0) "
        "(NilExprs))))))",
        2, 2, 2},
+      {"names met again across rows as variables', bound and free names, beside names new to each row",
+       "(hint_detected (OneHot " + a +
+           " (VarsFamily (ConsConditions (BelongTo (Var (MkVar \"j\" 0 (MkNonce 1))) (FVar \"k\") (MkNoExt)) "
+           "(ConsConditions (Let (FVar \"l\") (FVar \"j\")) (NilConditions))) (VarsVar \"k\" (ConsExprs "
+           "(Var (MkVar \"j\" 0 (MkNonce 1))) (ConsExprs (FVar \"l\") (NilExprs)))))))"
+           "(hint_detected (OneHot " + a +
+           " (VarsFamily (ConsConditions (BelongTo (Var (MkVar \"k\" 0 (MkNonce 2))) (FVar \"j\") (MkNoExt)) "
+           "(ConsConditions (Let (FVar \"m\") (FVar \"k\")) (NilConditions))) (VarsVar \"j\" (ConsExprs "
+           "(Var (MkVar \"l\" 0 (MkNonce 2))) (ConsExprs (FVar \"j\") (NilExprs)))))))",
+       2, 2, 2},
       {"literals of several sorts under equal ids met again across rows, a zero and a negative zero among them",
        "(hint_detected (OneHot (set-of (MkConstraintSource \"x\" (Single))) (VarsVar \"x\" (ConsExprs (Scalar 0.0) "
        "(ConsExprs (Var (MkVar \"x\" 0 (MkNonce 0))) (ConsExprs (Str \"x\") (ConsExprs (Bool false) "

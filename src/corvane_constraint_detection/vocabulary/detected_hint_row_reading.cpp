@@ -151,10 +151,20 @@ class HintRowReading {
     return base_literal<sarvik::Literal::Kind::String, std::string>(
         node, [](const sarvik::Literal& l) { return l.as_string(); });
   }
+  // A name, read once per string value: values of the string sort are
+  // one per text, so a value met again is the name read before. A name of
+  // any other sort is read each time.
   std::optional<Symbol> symbol(const NodeRef& node) {
+    const bool cached = node.column.kind == Extractor::Column::Kind::Primitive &&
+                        base_kind(node.column.sort) == sarvik::Literal::Kind::String;
+    if (cached) {
+      if (const auto found = r_.names_.find(node.value.raw()); found != r_.names_.end()) return found->second;
+    }
     std::optional<std::string> read = text(node);
     if (!read) return std::nullopt;
-    return Symbol::intern(*read);
+    const Symbol name = Symbol::intern(*read);
+    if (cached) r_.names_.emplace(node.value.raw(), name);
+    return name;
   }
   std::optional<std::int64_t> integer(const NodeRef& node) {
     return base_literal<sarvik::Literal::Kind::Int, std::int64_t>(node,
@@ -380,20 +390,12 @@ class HintRowReading {
       const bool is_var = n.head() == "VarsVar" && n.size() == 2;
       const bool is_set = n.head() == "VarsSet" && n.size() == 1;
       if (!is_var && !is_set) return std::nullopt;
-      const NodeRef& name_node = n[0];
-      Symbol name;
-      if (const auto found = r_.names_.find(name_node.value.raw()); found != r_.names_.end()) {
-        name = found->second;
-      } else {
-        const std::optional<Symbol> read = symbol(name_node);
-        if (!read) return std::nullopt;
-        name = *read;
-        r_.names_.emplace(name_node.value.raw(), name);
-      }
-      if (is_set) return Variables::set(name);
+      const std::optional<Symbol> name = symbol(n[0]);
+      if (!name) return std::nullopt;
+      if (is_set) return Variables::set(*name);
       auto subs = exprs(n[1], &r_.subscripts_);
       if (!subs) return std::nullopt;
-      return Variables::var(name, std::move(*subs));
+      return Variables::var(*name, std::move(*subs));
     });
   }
 

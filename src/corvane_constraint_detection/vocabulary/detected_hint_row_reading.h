@@ -52,9 +52,12 @@ class HintRowReader {
   sarvik::TermDag leaves_;
   std::string container_head_;
   std::vector<sarvik::Extractor::NodeRef> elements_;
-  // The variables' names and subscripts read so far, by e-class: the
-  // hints of a run of rows share their variables' names and many of
-  // their subscripts (x[i, 0], x[i, 1], ... over a few values of each).
+  // The names read so far, by string value, and the variables'
+  // subscripts, by e-class: the hints of a run of rows share their
+  // variables' and bound names (x, and j in every row's conditions) and
+  // many of their subscripts (x[i, 0], x[i, 1], ... over a few values of
+  // each). A name read again had copied its text out of the base values
+  // and interned it once more.
   absl::flat_hash_map<std::uint32_t, Symbol> names_;
   absl::flat_hash_map<std::uint32_t, HintExpr> subscripts_;
   // The base values' tables of strings, integers and floats, found at
