@@ -241,13 +241,17 @@ class HintRowReading {
     return cons_list<HintExpr>(node, sarvik_conversion::exprs_list_sort(),
                                [&](const NodeRef& element) -> std::optional<HintExpr> {
                                  if (seen == nullptr) return expr(element);
-                                 if (const auto found = seen->find(element.value.raw()); found != seen->end()) {
-                                   return found->second;
-                                 }
-                                 std::optional<HintExpr> read = expr(element);
-                                 if (read) seen->emplace(element.value.raw(), *read);
-                                 return read;
+                                 return seen_expr(element);
                                });
+  }
+
+  // A leaf expression read once per e-class for all the rows of the
+  // reader: the variables' subscripts and the conditions' operands.
+  std::optional<HintExpr> seen_expr(const NodeRef& node) {
+    if (const auto found = r_.exprs_.find(node.value.raw()); found != r_.exprs_.end()) return found->second;
+    std::optional<HintExpr> read = expr(node);
+    if (read) r_.exprs_.emplace(node.value.raw(), *read);
+    return read;
   }
 
   // A "Conditions" list.
@@ -257,7 +261,10 @@ class HintRowReading {
   }
 
   // (Let e e), (BelongTo e e (MkNoExt)) or (SuchThat e), over leaf
-  // expressions.
+  // expressions. A family's bound variable is both its conditions'
+  // operand and its body's subscript (j in sum(10, lambda j: x[i, j])),
+  // and its domain is the same in every row of a run, so the operands are
+  // read once, along with the subscripts.
   std::optional<HintCondition> condition(const NodeRef& node) {
     using X = sarvik_ast::AnalysisUniverse;
     namespace c = sarvik_ast::cond;
@@ -265,23 +272,23 @@ class HintRowReading {
     auto n = app(node);
     if (!n) return std::nullopt;
     if (n->head() == "Let" && n->size() == 2) {
-      auto lhs = expr((*n)[0]);
+      auto lhs = seen_expr((*n)[0]);
       if (!lhs) return std::nullopt;
-      auto rhs = expr((*n)[1]);
+      auto rhs = seen_expr((*n)[1]);
       if (!rhs) return std::nullopt;
       return HintCondition{c::Let<X>{std::move(*lhs), std::move(*rhs)}};
     }
     if (n->head() == "BelongTo" && n->size() == 3) {
-      auto element = expr((*n)[0]);
+      auto element = seen_expr((*n)[0]);
       if (!element) return std::nullopt;
-      auto set = expr((*n)[1]);
+      auto set = seen_expr((*n)[1]);
       if (!set) return std::nullopt;
       auto slot = app((*n)[2]);
       if (!slot || slot->head() != "MkNoExt" || slot->size() != 0) return std::nullopt;
       return HintCondition{c::BelongTo<X>{std::move(*element), std::move(*set), sarvik_ast::NoExt{}}};
     }
     if (n->head() == "SuchThat" && n->size() == 1) {
-      auto test = expr((*n)[0]);
+      auto test = seen_expr((*n)[0]);
       if (!test) return std::nullopt;
       return HintCondition{c::SuchThat<X>{std::move(*test)}};
     }
@@ -393,7 +400,7 @@ class HintRowReading {
       const std::optional<Symbol> name = symbol(n[0]);
       if (!name) return std::nullopt;
       if (is_set) return Variables::set(*name);
-      auto subs = exprs(n[1], &r_.subscripts_);
+      auto subs = exprs(n[1], &r_.exprs_);
       if (!subs) return std::nullopt;
       return Variables::var(*name, std::move(*subs));
     });

@@ -53,13 +53,13 @@ class HintRowReader {
   std::string container_head_;
   std::vector<sarvik::Extractor::NodeRef> elements_;
   // The names read so far, by string value, and the variables'
-  // subscripts, by e-class: the hints of a run of rows share their
-  // variables' and bound names (x, and j in every row's conditions) and
-  // many of their subscripts (x[i, 0], x[i, 1], ... over a few values of
-  // each). A name read again had copied its text out of the base values
-  // and interned it once more.
+  // subscripts and conditions' operands, by e-class: the hints of a run of
+  // rows share their variables' and bound names (x, and j in every row's
+  // conditions), many of their subscripts (x[i, 0], x[i, 1], ... over a
+  // few values of each) and their families' domains. A name read again had
+  // copied its text out of the base values and interned it once more.
   absl::flat_hash_map<std::uint32_t, Symbol> names_;
-  absl::flat_hash_map<std::uint32_t, HintExpr> subscripts_;
+  absl::flat_hash_map<std::uint32_t, HintExpr> exprs_;
   // The base values' tables of strings, integers and floats, found at
   // their first read: finding one hashes its type, a tenth of the
   // reading of one-hot rows when each read found its table again.
