@@ -829,16 +829,19 @@ void DisplacedRebuilder::rebuild_rows(const RowStore& buf, std::size_t start, st
     std::span<const Value> row = buf.get_row(RowId::from_usize(i));
     // A stale row is passed over: restaging drops it whatever it holds.
     if (row[0] == kStale) continue;
+    // Each id is found once: the row is copied out at its first id that
+    // moved and the later ids' finds go straight into the copy. Finding a
+    // changed row's ids again had been a second find of each, and a
+    // detection's rebuild changes one row in four.
     bool changed = false;
     for (ColumnId c : cols_) {
-      if (table_.find(row[c.index()]) != row[c.index()]) {
-        changed = true;
-        break;
-      }
+      const Value canon = table_.find(row[c.index()]);
+      if (canon == row[c.index()]) continue;
+      if (!changed) std::copy(row.begin(), row.end(), scratch.begin());
+      changed = true;
+      scratch[c.index()] = canon;
     }
     if (!changed) continue;
-    std::copy(row.begin(), row.end(), scratch.begin());
-    for (ColumnId c : cols_) scratch[c.index()] = table_.find(scratch[c.index()]);
     out.add_row(RowId::from_usize(i), scratch);
   }
 }

@@ -4,8 +4,10 @@
 // threads.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,43 @@ TEST(DisplacedTable, RebuilderCanonicalisesRows) {
         got.push_back(row.index());
       });
       EXPECT_EQ(got, expected) << n << " from " << start;
+    }
+  }
+
+  // With two rebuild columns, a row is rebuilt once whichever of them
+  // moved, each canonical in the one row given back and the column outside
+  // them left as it was.
+  {
+    DisplacedTable two;
+    unite(two, {{4, 9, 1}, {2, 7, 1}});
+    std::unique_ptr<Rebuilder> both = two.rebuilder(std::vector<ColumnId>{ColumnId(1), ColumnId(2)});
+    struct Case {
+      std::array<std::uint32_t, 3> row;
+      std::optional<std::array<std::uint32_t, 3>> rebuilt;
+    };
+    const std::vector<Case> cases = {
+        {{9, 3, 5}, std::nullopt},     // neither moved (column 0 is not rebuilt)
+        {{1, 9, 5}, {{1, 4, 5}}},      // the first
+        {{1, 3, 7}, {{1, 3, 2}}},      // the second
+        {{1, 9, 7}, {{1, 4, 2}}},      // both
+        {{1, 7, 9}, {{1, 2, 4}}},      // both, each to the other's root
+    };
+    for (const std::size_t copies : {std::size_t{1}, std::size_t{40}}) {
+      RowStore rows(3);
+      for (std::size_t k = 0; k < copies; ++k) {
+        for (const Case& c : cases) rows.add_row(std::vector<Value>{Value(c.row[0]), Value(c.row[1]), Value(c.row[2])});
+      }
+      IdTaggedRowBuffer out(3);
+      both->rebuild_rows(rows, 0, rows.size(), out, state);
+      std::vector<std::pair<std::size_t, std::array<std::uint32_t, 3>>> expected;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (const auto& r = cases[i % cases.size()].rebuilt) expected.emplace_back(i, *r);
+      }
+      std::vector<std::pair<std::size_t, std::array<std::uint32_t, 3>>> got;
+      out.for_each([&](std::span<const Value> v, RowId row) {
+        got.emplace_back(row.index(), std::array<std::uint32_t, 3>{v[0].raw(), v[1].raw(), v[2].raw()});
+      });
+      EXPECT_EQ(got, expected) << copies;
     }
   }
 
