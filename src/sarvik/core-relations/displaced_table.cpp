@@ -310,25 +310,34 @@ std::optional<Value> DisplacedTable::lookup(std::span<const Value> key, ColumnId
 
 bool DisplacedTable::insert(std::span<const Value> row) {
   if (row.size() != arity()) throw corvane::InternalError("attempt to insert a row with the wrong arity");
-  const std::uint32_t a = uf_.find_mut(row[0].raw());
-  const std::uint32_t b = uf_.find_mut(row[1].raw());
-  if (a == b) return false;
+  // The index and the union-find take their form for the union before
+  // the union-find enters its ids: a dense union-find had first grown its
+  // array to a new id far beyond it (to turn sparse at once, as the index
+  // did, for a detection's unions of its newest terms), copying and
+  // faulting in an entry for every id below it.
+  const std::uint32_t a = uf_.find_mut_within(row[0].raw());
+  const std::uint32_t b = uf_.find_mut_within(row[1].raw());
+  if (a == b) {
+    // The one id twice, entered as a union of two would enter it.
+    (void)uf_.find_mut(a);
+    return false;
+  }
   if (!displaced_.empty() && row[2] < displaced_.back().second) {
     throw corvane::InternalError("must insert rows with increasing timestamps");
   }
   const RowId entry = RowId::from_usize(displaced_.size());
-  auto [root, child] = uf_.union_(a, b);
-  (void)root;
+  const std::uint32_t child = std::max(a, b);
+  row_index_.make_room(child, displaced_.size() + 1, [&] {
+    return std::span<const std::pair<Value, Value>>(displaced_.data(), displaced_.size());
+  });
+  match_index_form();
+  (void)uf_.union_(a, b);
   reserve_on_pool(displaced_, displaced_.size() + 1);
   displaced_.emplace_back(Value(child), row[2]);
   if (with_reasons_) {
     reserve_on_pool(reasons_, reasons_.size() + 1);
     reasons_.push_back(row[3]);
   }
-  row_index_.make_room(child, displaced_.size(), [&] {
-    return std::span<const std::pair<Value, Value>>(displaced_.data(), displaced_.size() - 1);
-  });
-  match_index_form();
   row_index_.set(child, entry);
   return true;
 }
@@ -723,6 +732,12 @@ MergeResult DisplacedTable::merge(ExecutionState& state) {
   if (apart_rows && !on_pool) {
     for (const std::vector<Value>& rows : *apart_rows) unite_rows(rows, arity(), false);
   } else if (!apart_rows) {
+    // Room for a row for every staged union, at once: the serial pass adds
+    // its rows one by one, and at one thread a detection's merge of 30,000
+    // unions had grown them a dozen times by doubling, copying the rows
+    // into fresh storage at each. Room no union takes is never touched.
+    reserve_on_pool(displaced_, before + staged);
+    if (with_reasons_) reserve_on_pool(reasons_, before + staged);
     for (DisplacedBatch* batch : ordered) unite_rows(batch->rows->raw(), batch->rows->arity(), resolved);
   }
   // Readers (rows, lookups, rebuilders) use the read-only find, which walks

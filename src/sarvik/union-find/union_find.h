@@ -66,6 +66,14 @@ class UnionFind {
     return id;
   }
 
+  // `find_mut`, but an id beyond a dense array is its own root and gets no
+  // entry: a caller that may turn the entries sparse before uniting it
+  // need not grow the array to it first.
+  Id find_mut_within(Id id) {
+    if (!sparse_form_ && id >= parents_.size()) return id;
+    return find_mut(id);
+  }
+
   // Points every id on the path from `id` at its root, so that later
   // `find`s, which do not shorten paths, take one step.
   void compress(Id id) {

@@ -102,6 +102,37 @@ TEST(DisplacedTable, UnionsBecomeRows) {
   EXPECT_FALSE(spec.allows_delete);
 }
 
+// Unions of ids far beyond every id entered before turn the index and the
+// union-find sparse before the union-find enters those ids; the rows, the
+// finds and the union-find's size are those of entering every id named,
+// an id staged twice with itself among them, in either order of the steps.
+TEST(DisplacedTable, UnionsFarBeyondTheEnteredIdsGoSparseWithTheSameSize) {
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    std::vector<Row> expected;
+    std::size_t size;
+    bool dense;
+  };
+  const std::vector<Case> cases = {
+      {"a pair far beyond", {{1, 2, 1}, {500000, 400000, 2}}, {{2, 1, 1}, {500000, 400000, 2}}, 500001, false},
+      {"an id with itself beyond the rest", {{1, 2, 1}, {400000, 300000, 2}, {900000, 900000, 3}},
+       {{2, 1, 1}, {400000, 300000, 2}}, 900001, false},
+      {"an old id with a new one", {{1, 2, 1}, {2, 700000, 2}}, {{2, 1, 1}, {700000, 1, 2}}, 700001, false},
+      // Dense still: the id is entered though nothing is united.
+      {"an id with itself alone", {{7, 7, 1}}, {}, 8, true},
+      {"an id with itself beyond a dense array", {{1, 2, 1}, {40, 40, 2}}, {{2, 1, 1}}, 41, true},
+  };
+  for (const Case& c : cases) {
+    DisplacedTable t;
+    for (const Row& r : c.rows) unite(t, {r});
+    EXPECT_EQ(rows_of(t), c.expected) << c.what;
+    EXPECT_EQ(t.union_find().dense(), c.dense) << c.what;
+    EXPECT_EQ(t.union_find().size(), c.size) << c.what;
+    for (const Row& r : c.expected) EXPECT_EQ(t.find(Value(r[0])), Value(r[1])) << c.what;
+  }
+}
+
 TEST(DisplacedTable, ConstraintSubsets) {
   DisplacedTable t;
   // Timestamps 1, 1, 3, 3, 3, 7 on ids 1..6 displaced by 0.

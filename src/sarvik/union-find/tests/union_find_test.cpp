@@ -29,6 +29,23 @@ TEST(UnionFind, TheSmallerRootStays) {
   EXPECT_EQ(uf.size(), 10u);
 }
 
+// find_mut_within enters no id beyond a dense array (its own root), walks
+// as find_mut within it, and in the sparse form enters the id as
+// find_mut does.
+TEST(UnionFind, FindWithinEntersNoIdBeyondADenseArray) {
+  for (const bool sparse : {false, true}) {
+    UnionFind uf;
+    uf.union_(9, 4);
+    uf.union_(4, 2);
+    if (sparse) uf.to_sparse();
+    EXPECT_EQ(uf.find_mut_within(9), 2u) << sparse;
+    EXPECT_EQ(uf.find_mut_within(7), 7u) << sparse;
+    EXPECT_EQ(uf.size(), 10u) << sparse;
+    EXPECT_EQ(uf.find_mut_within(5000), 5000u) << sparse;
+    EXPECT_EQ(uf.size(), sparse ? 5001u : 10u) << sparse;
+  }
+}
+
 TEST(UnionFind, RepresentativesAreTheSmallestIdOfTheirClass) {
   std::mt19937 rng(7);
   UnionFind uf;
