@@ -36,6 +36,8 @@ constexpr std::size_t kSmallestRetry = std::size_t{64} << 20;
 constexpr std::size_t kGuardBytes = std::size_t{64} << 10;
 
 std::atomic<std::size_t> g_max_stack_override{0};
+// Threads started by run_on_worker, for deep_stack_threads_started.
+std::atomic<std::size_t> g_threads_started{0};
 
 thread_local bool t_inside_run = false;
 
@@ -135,6 +137,8 @@ std::size_t set_max_deep_stack_bytes_for_testing(std::size_t bytes) {
   return g_max_stack_override.exchange(bytes, std::memory_order_relaxed);
 }
 
+std::size_t deep_stack_threads_started() { return g_threads_started.load(std::memory_order_relaxed); }
+
 namespace deep_stack_detail {
 
 RunScope::RunScope() : outer_(t_inside_run) { t_inside_run = true; }
@@ -175,6 +179,7 @@ void run_on_worker(std::size_t needed, void (*body)(void*) noexcept, void* conte
     ThreadStart start{body, context};
     pthread_t thread;
     if (int rc = pthread_create(&thread, attr.get(), &thread_main, &start); rc != 0) fail_to_start(bytes, rc);
+    g_threads_started.fetch_add(1, std::memory_order_relaxed);
     // The job has already run when join returns; its outcome is in context.
     // A failed join would leave the thread running on the mapping, so it
     // must not be released: give up the mapping rather than the process.

@@ -47,6 +47,11 @@ std::size_t max_deep_stack_bytes();
 // default. Returns the previous setting (0 when it was the default).
 std::size_t set_max_deep_stack_bytes_for_testing(std::size_t bytes);
 
+// How many threads run_with_deep_stack has started in the process: tests
+// check with it that work whose input fits the calling thread's stack, a
+// pool worker's among them, starts none.
+std::size_t deep_stack_threads_started();
+
 namespace deep_stack_detail {
 
 // Marks the calling thread as inside a run for the guard's lifetime.

@@ -26,9 +26,13 @@ using DecodedRow = std::optional<sarvik_conversion::ConversionResult<ConstraintH
 // runs on a stack sized for its deepest row, measured once: every decoder
 // inside then runs directly. A pool worker's stack is below the margin
 // the deep-stack check keeps, so without this every row had started a
-// thread of its own (10^4 rows took half a second at 15 threads).
+// thread of its own (10^4 rows took half a second at 15 threads). No rows
+// start nothing: a chunk of the read-back whose rows were all read from
+// their chosen rows has none to decode, and each such chunk on a worker
+// had started a thread for them all the same.
 template <typename RowAt>
 void decode_rows(std::size_t begin, std::size_t end, const RowAt& row_at, std::vector<DecodedRow>& decoded) {
+  if (begin == end) return;
   run_with_deep_stack(
       [&] {
         std::size_t deepest = 0;

@@ -4,8 +4,11 @@
 // the kinds it leaves to the terms, rows that do not decode, and chains
 // 10^6 deep.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -18,6 +21,7 @@
 #include "corvane_sarvik/term/universe.h"
 #include "sarvik-experimental/extended_egraph.h"
 #include "sarvik/driver/prelude.h"
+#include "support/deep_stack.h"
 #include "support/log.h"
 #include "support/tests/deep_depth.h"
 
@@ -209,6 +213,63 @@ TEST(HintRowReading, ReadsAChainAMillionDeep) {
   EXPECT_TRUE(sos1->big_m_source == chain);
   EXPECT_TRUE(direct.hints[0] == terms.hints[0]);
   EXPECT_EQ(direct.records, terms.records);
+}
+
+// Runs f on a thread whose 1 MiB stack is below the margin a deep-stack
+// run keeps, as a pool worker's is, and gives how many threads the
+// deep-stack runs inside f started; nothing when the thread did not start.
+std::optional<std::size_t> deep_stack_threads_on_small_stack(std::function<void()> f) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, std::size_t{1} << 20);
+  auto run = [](void* p) -> void* {
+    (*static_cast<std::function<void()>*>(p))();
+    return nullptr;
+  };
+  const std::size_t before = deep_stack_threads_started();
+  pthread_t t;
+  const bool started = pthread_create(&t, &attr, run, &f) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) return std::nullopt;
+  pthread_join(t, nullptr);
+  return deep_stack_threads_started() - before;
+}
+
+// A read-back on a stack that cannot hold a deep-stack run starts a thread
+// for the decoding only where rows are left to their terms: rows read
+// from their chosen rows leave their chunk nothing to decode, and a chunk
+// that starts a thread for no rows costs each chunk on a pool worker a
+// thread started and joined.
+TEST(HintRowReading, StartsAThreadForTheDecodingOnlyWhenRowsAreLeftToTheirTerms) {
+  const std::string a = "(set-of (MkConstraintSource \"a\" (Single)))";
+  const std::string read = "(hint_detected (OneHot " + a + " (VarsSet \"x\")))";
+  const std::string nested =
+      "(hint_detected (OneHot " + a + " (VarsVar \"x\" (ConsExprs (Tuple (ConsExprs (Scalar 1.0) (NilExprs))) "
+      "(NilExprs)))))";
+  const struct {
+    const char* what;
+    std::string program;
+    RowTerms row_terms;
+    std::size_t threads;
+  } cases[] = {
+      {"every row read from its chosen rows", read, RowTerms::Dropped, 0},
+      {"a row left to its term beside one read", read + nested, RowTerms::Dropped, 1},
+      {"the terms kept, so every row is decoded from its term", read, RowTerms::Kept, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sarvik::EGraph egraph = analysis_instance();
+    auto ran = egraph.parse_and_run_program(std::nullopt, "(relation hint_detected (ConstraintHint))" + c.program);
+    ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+    bool decoded = false;
+    const std::optional<std::size_t> threads = deep_stack_threads_on_small_stack([&] {
+      auto rows = read_back_detected_hints(egraph, std::nullopt, c.row_terms);
+      decoded = rows.ok() && !decoded_hints(rows.value()).empty();
+    });
+    ASSERT_TRUE(threads.has_value());
+    EXPECT_TRUE(decoded);
+    EXPECT_EQ(*threads, c.threads);
+  }
 }
 
 }  // namespace hint_row_reading_test
