@@ -231,23 +231,20 @@ using VariablesTree = Result<VariablesExpr, sarvik_conversion::SarvikConversionE
 using BigMTree = Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversionError>;
 
 // What the mapping of one hint needs that is a function of the hint and
-// the namespace alone: its depth, its terms converted (unless they hold a
-// family: prepare_chunk) and a single source's id. Converting the terms,
-// looking the ids up and dropping the trees had been two thirds of the
-// mapping of 10^4 single one-hot rows, and none of it reads the compiler's
-// evaluation, so a long list's hints are all prepared first, in fixed
-// chunks on the engine's pool (a short one's each just before its mapping:
-// on_pool). What a preparation throws is kept and rethrown when the
-// mapping reaches its hint, so that a hint after a failing one still fails
-// as it did. A term not converted here is converted when its mapping
-// needs it.
+// the namespace alone: its depth, a single source's id and its term's
+// shape, none of which reads the compiler's evaluation, so a long list's
+// hints are all prepared first, in fixed chunks on the engine's pool (a
+// short one's single sources are looked up just before the mapping:
+// prepare_sources). What a preparation throws is kept and rethrown when
+// the mapping reaches its hint, so that a hint after a failing one still
+// fails as it did. The hint's terms are converted by its mapping, only
+// when their term shape does not read them, and freed as soon as their
+// hint is mapped.
 struct PreparedHint {
   std::size_t depth = 0;
-  // Whether its trees hold a family: such terms are converted by the
-  // mapping, when their term shape does not read them, and freed as soon
-  // as their hint is mapped.
+  // Whether its trees hold a family.
   bool families = false;
-  // Absent for a hint too deep to be mapped.
+  // The terms converted by the mapping.
   std::optional<VariablesTree> variables;
   std::optional<BigMTree> big_m;
   std::optional<SingleSourceId> single;
@@ -517,26 +514,11 @@ const ConstraintSource* hint_source(const ConstraintHint& hint) {
   return sources.empty() ? nullptr : &*sources.begin();
 }
 
-// The hint's terms converted, the big-M side only after the variables
-// converted, as their mapping reads them.
-void convert_hint_terms(const ConstraintHint& hint, FamilyDomains& domains, PreparedHint& out) {
-  if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
-    out.variables.emplace(VariablesExpr::from_term(h->binary_sum, &domains));
-    return;
-  }
-  const auto& sos1 = std::get<ConstraintHint::Sos1>(hint.v);
-  out.variables.emplace(VariablesExpr::from_term(sos1.variables, &domains));
-  if (out.variables->ok()) out.big_m.emplace(ConstraintInstanceSet::from_term(sos1.big_m_source, &domains));
-}
-
-// The hint's single source id, and its terms converted when `convert`: on
-// one thread they are converted only when the mapping needs them.
-// `family`, when given, is the namespace's family of a single source's
-// name, looked up already.
-void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint, FamilyDomains& domains, bool convert,
-                  PreparedHint& out, const std::optional<const compiler::ConstraintFamily*>& family = std::nullopt) {
+// The hint's single source id. `family`, when given, is the namespace's
+// family of a single source's name, looked up already.
+void prepare_hint(const compiler::Compiler& compiler, const ConstraintHint& hint, PreparedHint& out,
+                  const std::optional<const compiler::ConstraintFamily*>& family = std::nullopt) {
   try {
-    if (convert) convert_hint_terms(hint, domains, out);
     const ConstraintSource* source = hint_source(hint);
     if (source != nullptr && std::holds_alternative<ConstraintDomain::Single>(source->domain.v)) {
       out.single = family ? single_source_id(*family) : single_source_id(compiler, source->name);
@@ -560,31 +542,26 @@ bool shaped_on_pool(const ConstraintHint& hint, const PreparedHint& prepared) {
          term_readable(*source);
 }
 
-// Prepares hints [begin, end) on a stack sized for the deepest of them
-// that is mapped, measured once, as the decoding's chunks are. A hint
-// whose trees hold a family is left to be converted by the mapping: the
-// conversion interns each family's bound names under the symbol table's
-// one lock, and 10^4 rows that each sum over a lambda, converted on 15
-// threads at once, had waited on it for twice their serial mapping. So no
-// chunk converts a family, and the domains a chunk would share stay
-// empty.
+// Prepares hints [begin, end). Nothing here walks a tree by recursion, so
+// a chunk runs on the worker's own stack. No term is converted on the
+// pool: a long list's rows are mostly read by their term shapes, which
+// converts none, and each term converted here had been converted and
+// freed for nothing, on 15 threads whose allocations then stood in line
+// to grow their heaps, and each chunk had started a thread of its own for
+// the stack the conversion might need (10^4 single rows' preparation
+// took 9 to 11 ms at 15 threads, the serial lookups 2). A family's
+// conversion besides interns its bound names under the symbol table's one
+// lock, which 10^4 rows that each sum over a lambda, converted on 15
+// threads at once, had waited on for twice their serial mapping.
 void prepare_chunk(const compiler::Compiler& compiler, const std::vector<ConstraintHint>& hints, std::size_t begin,
                    std::size_t end, std::vector<PreparedHint>& prepared,
                    std::vector<SingleMemberShapes::NumberHole>& numbers) {
-  std::size_t deepest = 0;
   for (std::size_t i = begin; i < end; ++i) {
     const TreeNesting nesting = hint_nesting(hints[i]);
     prepared[i].depth = nesting.depth;
     prepared[i].families = nesting.families;
-    if (nesting.depth <= kMaxMappedHintDepth) deepest = std::max(deepest, nesting.depth);
+    if (nesting.depth <= kMaxMappedHintDepth) prepare_hint(compiler, hints[i], prepared[i]);
   }
-  run_with_deep_stack([deepest] { return deepest; }, kHintTreeBytesPerLevel, [&] {
-    FamilyDomains domains;
-    for (std::size_t i = begin; i < end; ++i) {
-      if (prepared[i].depth <= kMaxMappedHintDepth)
-        prepare_hint(compiler, hints[i], domains, !prepared[i].families, prepared[i]);
-    }
-  });
   // The chunk's numbers, each once: a list of rows repeats a few.
   absl::flat_hash_set<std::uint64_t> seen;
   std::vector<const HintExpr*> all;
@@ -630,11 +607,9 @@ const ConstraintSource* single_source(const ConstraintHint& hint) {
 // hints ahead: each of 10^4 single rows is a family of its own, and the
 // lookups, a handful of misses of the cache one after the other in the
 // source's set, the namespace's table and the family's blocks, had been a
-// third of the mapping at one thread. Nothing else is prepared, so the
-// hints' trees are still converted and freed one hint at a time.
+// third of the mapping at one thread.
 void prepare_sources(const compiler::Compiler& compiler, const std::vector<ConstraintHint>& hints,
                      std::vector<PreparedHint>& prepared) {
-  FamilyDomains unused;
   // The families found for the loads ahead, kept for their hints' own
   // lookups, which had hashed and probed each name a second time.
   std::array<std::optional<const compiler::ConstraintFamily*>, kFamiliesAhead + 1> ahead;
@@ -653,15 +628,15 @@ void prepare_sources(const compiler::Compiler& compiler, const std::vector<Const
     }
     const std::optional<const compiler::ConstraintFamily*> found =
         i < kFamiliesAhead ? std::nullopt : ahead[i % ahead.size()];
-    prepare_hint(compiler, hints[i], unused, false, prepared[i], found);
+    prepare_hint(compiler, hints[i], prepared[i], found);
   }
 }
 
-// Whether the hints are prepared and released on the engine's pool. On
-// one thread each hint's trees are converted just before it is mapped and
-// freed right after, while they are hot (only their single sources are
-// looked up before): prepared all at once, 10^4 single rows' trees freed
-// together had cost a third more than their mapping.
+// Whether the hints are prepared and released on the engine's pool. At
+// any count each hint's trees are converted just before it is mapped and
+// freed right after, while they are hot: converted all at once, 10^4
+// single rows' trees freed together had cost a third more than their
+// mapping.
 bool on_pool(const std::vector<ConstraintHint>& hints) { return sarvik::should_parallelize_large(hints.size()); }
 
 // The hints prepared, their term shapes taken with the holes of their
@@ -685,19 +660,15 @@ std::vector<PreparedHint> prepared_on_pool(const compiler::Compiler& compiler, c
   return prepared;
 }
 
-// Frees the hints and their prepared trees in fixed chunks on the
-// engine's pool: every hint owns trees of its own (its sources, its
-// variables' subscripts), and freeing 10^4 single-row hints one by one had
-// been a fifth of their mapping. A short list is left to the vectors'
-// destructors.
-void release_on_pool(std::vector<ConstraintHint>& hints, std::vector<PreparedHint>& prepared) {
+// Frees the hints in fixed chunks on the engine's pool: every hint owns
+// trees of its own (its sources, its variables' subscripts), and freeing
+// 10^4 single-row hints one by one had been a fifth of their mapping. A
+// short list is left to the vector's destructor.
+void release_on_pool(std::vector<ConstraintHint>& hints) {
   sarvik::parallel_for(
       hints.size(),
       [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-          ConstraintHint released = std::move(hints[i]);
-          PreparedHint released_trees = std::move(prepared[i]);
-        }
+        for (std::size_t i = begin; i < end; ++i) ConstraintHint released = std::move(hints[i]);
       },
       kHintsPerChunk);
 }
@@ -747,9 +718,9 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
       return err(std::move(e));
     }
     // Trees converted here are freed while they are hot.
-    if (!pooled || ready.families) ready = PreparedHint();
+    ready = PreparedHint();
   }
-  if (pooled) release_on_pool(hints, prepared);
+  if (pooled) release_on_pool(hints);
   if (!distinct_constraints(out.one_hot_constraints, [](const zelqa::OneHot& h) { return h.constraint_id.value; })) {
     keep_first_occurrences(out.one_hot_constraints, [](const zelqa::OneHot& h) {
       return std::make_pair(h.constraint_id.value, id_values(h.decision_variables));

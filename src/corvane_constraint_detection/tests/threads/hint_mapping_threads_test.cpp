@@ -2,7 +2,7 @@
 // on the engine's pool map alike at 1 and 15 worker threads: the same
 // records in the same order, repeats dropped at their first occurrence,
 // and of several failures the first in hint order, with its text and
-// frames.
+// frames, and no thread started for a deeper stack.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -16,17 +16,23 @@
 #include "corvane_constraint_detection/mapping/map_constraint_hints.h"
 #include "corvane_constraint_detection/tests/hint_mapping_fixtures.h"
 #include "sarvik/concurrency/worker_pool.h"
+#include "support/deep_stack.h"
 
 namespace corvane::detection {
 namespace hint_mapping_threads_test {
 
 using namespace hint_fixtures;
 
-// The records, or the failure's code, message and frames.
+// The records, or the failure's code, message and frames. Every list here
+// is shallow, so its mapping on this thread's stack and its preparation on
+// the workers' own start no thread for a deeper stack; a preparation that
+// had converted its terms on the workers started one per chunk.
 std::vector<std::string> mapped_at(std::size_t threads, const compiler::Compiler& compiler,
                                    const std::vector<ConstraintHint>& hints) {
   sarvik::ScopedThreadCount count(threads);
+  const std::size_t started = deep_stack_threads_started();
   auto mapped = map_constraint_hints(compiler, hints);
+  EXPECT_EQ(deep_stack_threads_started(), started) << threads << " threads";
   if (mapped.ok()) return records(mapped.value());
   const compiler::CompileError& e = mapped.error();
   std::vector<std::string> out{std::string(e.error.code().text()), e.error.message()};
