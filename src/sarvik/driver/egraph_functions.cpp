@@ -46,8 +46,7 @@ EngineResult<MergeFn> translate_merge(const ResolvedExpr& root, EGraph& egraph) 
       continue;
     }
     if (expr.is_lit()) {
-      const auto entry = sarvik_bridge::base_value_constant(egraph.backend(), literal_base_value(expr.as_lit().lit));
-      results.push_back(MergeFn::constant(entry.val));
+      results.push_back(MergeFn::constant(literal_value(egraph.backend().database().base_values(), expr.as_lit().lit)));
       stack.pop_back();
       continue;
     }

@@ -21,7 +21,6 @@
 #include "sarvik/front_end/signature_sorts.h"
 #include "sarvik/front_end/syntax_walks.h"
 #include "sarvik/front_end/type_info.h"
-#include "sarvik/sarvik-bridge/base_value_constant.h"
 #include "sarvik/sarvik-bridge/bridge_error.h"
 #include "sarvik/sarvik-bridge/rule_builder.h"
 #include "sarvik/sarvik-bridge/table_action.h"
@@ -278,7 +277,7 @@ class ConstructorRows {
             *root.expr,
             [&](const Expr& leaf) {
               if (!leaf.is_lit()) throw corvane::InternalError("a variable reached the evaluation of a closed expression");
-              return sarvik_bridge::base_value_constant(backend, literal_base_value(leaf.as_lit().lit)).val;
+              return literal_value(backend.database().base_values(), leaf.as_lit().lit);
             },
             [&](const Expr::CallNode& call, std::vector<Value> args) {
               if (next >= root.sorts->heads.size()) {

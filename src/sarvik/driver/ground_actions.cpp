@@ -18,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "sarvik/core-relations/base_values/base_values.h"
-#include "sarvik/core-relations/base_values/boxed.h"
 #include "sarvik/driver/egraph.h"
 #include "sarvik/driver/ground_facts.h"
 #include "sarvik/driver/rule_translator.h"
@@ -357,7 +355,7 @@ class GroundFacts::Plan {
   std::optional<Bound> literal(const Literal& lit, const SortPtr* want) {
     const SortPtr& sort = literal_sort_of(lit);
     if (want != nullptr && !same(sort, *want)) return std::nullopt;
-    return Bound{GroundOperand::of_literal(literal_value(lit)), &sort};
+    return Bound{GroundOperand::of_literal(literal_value(backend_->database().base_values(), lit)), &sort};
   }
 
   // The expression's operand, its calls' steps appended arguments first
@@ -412,31 +410,6 @@ class GroundFacts::Plan {
     }
     push_step(GroundStep::Kind::Lookup, table, nullptr, args);
     return Bound{GroundOperand::of_step(index32(steps_.size() - 1)), &function.schema.output};
-  }
-
-  // The interned value of a literal, the one base_value_constant gives it,
-  // taken from the literal itself: a constant entry's value held a copy of
-  // each string literal and its base type's id, which a step never reads,
-  // looked up a second time beside the lookup interning does. A type never
-  // registered faults as base_value_constant does, those that intern
-  // nothing (bool, unit) included.
-  Value literal_value(const Literal& lit) const {
-    const BaseValues& values = backend_->database().base_values();
-    switch (lit.kind()) {
-      case Literal::Kind::Int:
-        return values.get(lit.as_int());
-      case Literal::Kind::Float:
-        return values.get(OrderedDouble(lit.as_float()));
-      case Literal::Kind::String:
-        return values.get(Boxed<std::string>(lit.as_string()));
-      case Literal::Kind::Bool:
-        static_cast<void>(values.get_ty<bool>());
-        return values.get(lit.as_bool());
-      case Literal::Kind::Unit:
-        break;
-    }
-    static_cast<void>(values.get_ty<Unit>());
-    return values.get(Unit{});
   }
 
   // The built-in sort of a literal's kind, looked up by name once per

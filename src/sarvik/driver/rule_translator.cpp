@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "sarvik/core-relations/base_values/base_values.h"
+#include "sarvik/core-relations/base_values/boxed.h"
 #include "sarvik/driver/egraph.h"
 #include "sarvik/driver/lower_unstable_fn.h"
 #include "sarvik/sarvik-bridge/base_value_constant.h"
@@ -30,6 +32,24 @@ sarvik_bridge::LiteralValue literal_base_value(const Literal& lit) {
       break;
   }
   return std::monostate{};
+}
+
+Value literal_value(const BaseValues& values, const Literal& lit) {
+  switch (lit.kind()) {
+    case Literal::Kind::Int:
+      return values.get(lit.as_int());
+    case Literal::Kind::Float:
+      return values.get(OrderedDouble(lit.as_float()));
+    case Literal::Kind::String:
+      return values.get(Boxed<std::string>(lit.as_string()));
+    case Literal::Kind::Bool:
+      static_cast<void>(values.get_ty<bool>());
+      return values.get(lit.as_bool());
+    case Literal::Kind::Unit:
+      break;
+  }
+  static_cast<void>(values.get_ty<Unit>());
+  return values.get(Unit{});
 }
 
 ColumnTy column_ty_of(const Sort& sort, const sarvik_bridge::BackendEGraph& backend) {

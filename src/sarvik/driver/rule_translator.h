@@ -21,6 +21,13 @@ namespace sarvik {
 
 // A literal's value as the backend's base-value registry interns it.
 sarvik_bridge::LiteralValue literal_base_value(const Literal& lit);
+// The interned value of a literal, the one base_value_constant gives it,
+// taken from the literal itself, for callers that want the value alone:
+// a constant entry also copies each string literal and looks its base
+// type's id up a second time. A type never registered faults as
+// base_value_constant does, those that intern nothing (bool, unit)
+// included.
+Value literal_value(const BaseValues& values, const Literal& lit);
 // The bridge column of a sort's values.
 sarvik_bridge::ColumnTy column_ty_of(const Sort& sort, const sarvik_bridge::BackendEGraph& backend);
 
