@@ -257,6 +257,7 @@ bool merge_rows(const ResolvedMergeFn& merge, const SchemaMath& math, sarvik::Ex
 }
 
 std::shared_ptr<const sarvik::MergeFn> make_merge_callback(ResolvedMergeFn merge, SchemaMath math) {
+  if (merge.keeps_old() && !math.subsume && !math.tracing) return nullptr;
   auto shared = std::make_shared<const ResolvedMergeFn>(std::move(merge));
   return std::make_shared<const sarvik::MergeFn>(
       [shared, math](sarvik::ExecutionState& state, std::span<const Value> current, std::span<const Value> staged,

@@ -36,6 +36,8 @@ class ResolvedMergeFn {
             std::optional<Value> key = std::nullopt) const;
 
   std::size_t step_count() const { return steps_.size(); }
+  // Whether the merge is `old` alone, which keeps every stored value.
+  bool keeps_old() const { return steps_.size() == 1 && steps_.front().op == Step::Op::Old; }
 
  private:
   struct Step {
@@ -63,7 +65,12 @@ class ResolvedMergeFn {
 bool merge_rows(const ResolvedMergeFn& merge, const SchemaMath& math, sarvik::ExecutionState& state,
                 std::span<const Value> current, std::span<const Value> staged, std::vector<Value>& out);
 
-// The table's callback object, owning the resolved merge and the layout.
+// The table's callback object, owning the resolved merge and the layout;
+// none for a merge that can change no stored row (`old` on a table
+// without subsumed flags or proof ids), which the table then skips for
+// every staged row that meets one: the proof functions of the term
+// encoding with proofs all keep their old proof, and over half of an AC
+// saturation's 3.0M writes to them met a stored row.
 std::shared_ptr<const sarvik::MergeFn> make_merge_callback(ResolvedMergeFn merge, SchemaMath math);
 
 }  // namespace sarvik_bridge

@@ -231,6 +231,37 @@ TEST(MergeFunctions, ATableMergeKeepsTheNewKeysAndTimestampSubsumedRowsAndTheSma
   EXPECT_EQ(rows_of(eg.database(), eg.uf_table()), (std::vector<Row>{{7, 3, 5}}));
 }
 
+// A table whose merge keeps the old value takes no merge callback where
+// that callback could change no stored row; where rows carry a subsumed
+// flag it keeps one, so a later write still subsumes the row. The fourth
+// column is the subsumed flag.
+TEST(MergeFunctions, ATableKeepingOldValuesKeepsTheFirstRowAndTakesALaterSubsumption) {
+  struct Case {
+    const char* what;
+    MergeFn merge;
+    bool can_subsume;
+    std::vector<Row> first, second, want;
+  };
+  const Case cases[] = {
+      {"old keeps the first value and timestamp", MergeFn::old(), false, {{1, 5, 1}}, {{1, 6, 3}}, {{1, 5, 1}}},
+      {"old on subsumable rows takes the subsumption", MergeFn::old(), true, {{1, 5, 1, 0}}, {{1, 6, 3, 1}},
+       {{1, 5, 3, 1}}},
+      {"old on subsumable rows, nothing new", MergeFn::old(), true, {{1, 5, 1, 0}}, {{1, 6, 3, 0}},
+       {{1, 5, 1, 0}}},
+      {"new still takes the second value", MergeFn::new_val(), false, {{1, 5, 1}}, {{1, 6, 3}}, {{1, 6, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BackendEGraph eg;
+    FunctionConfig config = binary("f", FunctionDefault::fail(), c.merge);
+    config.can_subsume = c.can_subsume;
+    const TableId t = eg.function_info(eg.add_table(std::move(config))).table;
+    load(eg.database(), t, c.first);
+    load(eg.database(), t, c.second);
+    EXPECT_EQ(rows_of(eg.database(), t), c.want);
+  }
+}
+
 TEST(MergeFunctions, AMergeNested100000DeepResolvesCopiesAndRunsOnFifteenThreads) {
   constexpr std::uint32_t kDepth = 100000;
   sarvik::ScopedThreadCount threads(15);
