@@ -215,8 +215,11 @@ class Prober {
  public:
   // With `may_key`, a prober on exactly a function's key columns probes
   // the table's own key index (see keyed_) unless the stage enumerates it.
+  // With `may_list`, a prober enumerated on a function's one key column
+  // lists the node's rows in its index's order (list_keys) unless that
+  // index exists already.
   Prober(JoinState& join, const Plan& plan, BindingInfo& info, AtomId atom, std::span<const ColumnId> cols,
-         bool may_defer = false, bool may_key = false)
+         bool may_defer = false, bool may_key = false, bool may_list = false)
       : atom_(atom), node_(take_node(info, atom)), join_(&join), shared_caches_(info.shared_caches) {
     if (cols.empty()) throw corvane::InternalError("a prober needs at least one column");
     TableInfo& table = join.db().get_table_info(plan_atom(plan, atom).table);
@@ -241,6 +244,7 @@ class Prober {
       if (!node_.cache) node_.cache = new_cache(table);
       wrapped_ = &table.table;
       column_ = cols[0];
+      if (may_list && node_.cache->slot(column_).get() == nullptr && list_keys()) return;
       if (may_defer && table_->type_id() == SortedWritesTable::kKind && node_.cache->slot(column_).get() == nullptr &&
           node_.cache->first_unindexed_read()) {
         const auto& t = static_cast<const SortedWritesTable&>(*table_);
@@ -387,6 +391,7 @@ class Prober {
   std::optional<BitSet> key_bits(std::size_t bound) const {
     if (keyed_ != nullptr) throw corvane::InternalError("a keyed prober's keys were asked for before its index was built");
     if (deferred_) throw corvane::InternalError("a deferred prober's keys were asked for before its index was built");
+    if (listing_) throw corvane::InternalError("a prober listing a function's keys was asked for them as bits");
     std::vector<std::size_t> keys;
     if (scanning_) {
       for (Value v : scanned_keys_) keys.push_back(v.index());
@@ -407,6 +412,7 @@ class Prober {
   bool may_give(Value v) const {
     if (keyed_ != nullptr) throw corvane::InternalError("a keyed prober's keys were asked for before its index was built");
     if (deferred_) throw corvane::InternalError("a deferred prober's keys were asked for before its index was built");
+    if (listing_) throw corvane::InternalError("a prober listing a function's keys was probed");
     if (scanning_) return std::find(scanned_keys_.begin(), scanned_keys_.end(), v) != scanned_keys_.end();
     if (value_ != nullptr) return value_->get(v).has_value();
     return true;
@@ -415,7 +421,7 @@ class Prober {
   // The fixed pieces for_each's keys can be enumerated in, each by
   // for_each_chunk: the shards of a sharded index, else the whole.
   std::size_t chunk_count() const {
-    if (deferred_ || scanning_ || keyed_ != nullptr || value_ == nullptr || value_->flat()) return 1;
+    if (deferred_ || scanning_ || listing_ || keyed_ != nullptr || value_ == nullptr || value_->flat()) return 1;
     return value_->shard_count();
   }
 
@@ -434,6 +440,7 @@ class Prober {
     if (deferred_) throw corvane::InternalError("a deferred prober's index was read before it was built");
     if (narrowed_) throw corvane::InternalError("a narrowed prober's keys were counted");
     if (scanning_) return scanned_keys_.size();
+    if (listing_) return scanned_.size();
     if (keyed_ != nullptr) return keyed_len();
     // A shared index counts its keys over all its shards, and the choice of
     // a stage's outer side asks each prober several times.
@@ -453,6 +460,7 @@ class Prober {
       throw corvane::InternalError("a probe key is shorter than the index");
     }
     if (keyed_ != nullptr) return keyed_under(key);
+    if (listing_) throw corvane::InternalError("a prober listing a function's keys was probed");
     if (scanning_) {
       Subset out = scanned_under(key[0]);
       if (out.empty()) return std::nullopt;
@@ -489,7 +497,12 @@ class Prober {
     if (deferred_) throw corvane::InternalError("a deferred prober's index was read before it was built");
     if (keyed_ != nullptr) throw corvane::InternalError("a keyed prober's keys were enumerated");
     if (narrowed_) throw corvane::InternalError("a narrowed prober's keys were enumerated");
-    if (scanning_) {
+    if (listing_) {
+      for (const ScannedRow& r : scanned_) {
+        const Subset rows(RowRange(r.row, RowId::from_usize(r.row.index() + 1)));
+        visit(std::span<const Value>(&r.value, 1), rows.as_view());
+      }
+    } else if (scanning_) {
       for (const Value& v : scanned_keys_) {
         const Subset rows = scanned_under(v);
         visit(std::span<const Value>(&v, 1), rows.as_view());
@@ -555,6 +568,38 @@ class Prober {
       shards[at] = shard;
       scanned_keys_[at] = v;
     }
+  }
+
+  // Lists the node's live rows in the order an index over them on the
+  // table's one key column visits its values, when the prober is on that
+  // column: each live row holds a key of its own, so the index would list
+  // each row under its own value, visited by the value's shard of the
+  // sharded form and then by row. A one-scan stage over the terms of one
+  // type (twenty thousand of a detection's type facts) had built that
+  // index only to walk its keys once, a fifth of the time of the query
+  // whose stage it was. Faults on rows beyond the store, as the index does.
+  bool list_keys() {
+    if (table_->type_id() != SortedWritesTable::kKind) return false;
+    const auto& t = static_cast<const SortedWritesTable&>(*table_);
+    if (t.n_keys() != 1 || column_.index() != 0) return false;
+    std::vector<ScannedRow> rows;
+    rows.reserve(node_.subset.size());
+    t.scan_generic(node_.subset.as_view(), [&](RowId row, std::span<const Value> values) {
+      rows.push_back({values[0], row});
+    });
+    constexpr std::size_t kShards = std::size_t{1} << kTableShardBits;
+    static_assert(kTableShardBits <= 8, "a shard number must fit in a byte");
+    std::vector<std::uint8_t> shard_of_row(rows.size());
+    std::array<std::size_t, kShards + 1> starts{};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      shard_of_row[i] = static_cast<std::uint8_t>(ValueIndex::sharded_shard_of(rows[i].value));
+      ++starts[shard_of_row[i] + 1];
+    }
+    for (std::size_t k = 0; k < kShards; ++k) starts[k + 1] += starts[k];
+    scanned_.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) scanned_[starts[shard_of_row[i]]++] = rows[i];
+    listing_ = true;
+    return true;
   }
 
   // The scanned rows holding `v`, in row order, in the form an index entry
@@ -699,6 +744,9 @@ class Prober {
   ColumnId column_{0};
   bool outer_ = false;
   bool scanning_ = false;
+  // Enumerating scanned_, a function's key column's live rows in its
+  // index's order (list_keys).
+  bool listing_ = false;
   bool deferred_ = false;
   // The table of a keyed prober, whose probes read the table's key index
   // rather than an index over the node's rows.
@@ -1266,12 +1314,12 @@ class StageRun {
 
   // A prober per scan, in scan order, each on the scan's column; those
   // that may defer may also probe a function's key index.
-  Probers scan_probers(const Intersect& s, bool may_defer = false) {
+  Probers scan_probers(const Intersect& s, bool may_defer = false, bool may_list = false) {
     Probers probers;
     probers.reserve(s.scans.size());
     for (const SingleScan& scan : s.scans) {
       probers.emplace_back(join_, plan_, info_, scan.atom, std::span<const ColumnId>(&scan.column, 1), may_defer,
-                           may_defer);
+                           may_defer, may_list);
     }
     return probers;
   }
@@ -1364,7 +1412,9 @@ class StageRun {
     if (node.subset.empty()) return;
     if (descend_one_row(join_, plan_, order_, level_, info_, buffer_, scan, s.var, node)) return;
     if (!in_place_) frames_ = FrameUpdates::with_capacity(capacity_);
-    Probers probers = scan_probers(s);
+    // A list of keys is one chunk: a search run as tasks keeps the index,
+    // whose shards it cuts the stage into.
+    Probers probers = scan_probers(s, false, !buffer_.runs_chunks_apart());
     const Prober& p = probers[0];
     if (cut_into_chunks(p)) {
       single_in_chunks(s, p);

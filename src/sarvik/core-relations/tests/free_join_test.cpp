@@ -681,17 +681,26 @@ TEST(FreeJoin, IndexChoiceFollowsTheSubsetSize) {
 }
 
 TEST(FreeJoin, FewCandidateRowsComeInTheOrderOfAnIndexOverThem) {
-  // Up to 16 candidate rows are read in place, more go through an index
-  // over them; either way the values come by the sharded index's shard,
-  // then by first appearance, and no cached index is made.
-  for (std::size_t new_rows : {1, 5, 16, 17, 40}) {
-    SCOPED_TRACE(new_rows);
+  // Up to 16 candidate rows are read in place, more are listed in the
+  // order of an index over them; either way the values come by the
+  // sharded index's shard, then by first appearance, and no cached index
+  // is made. (new rows, every how many of them is removed again, 0 for
+  // none): past 1024 rows the index would be the sharded form, and a
+  // removed key's stale row is listed under no value.
+  const std::vector<std::pair<std::size_t, std::uint32_t>> cases = {
+      {1, 0}, {5, 0}, {16, 0}, {17, 0}, {40, 0}, {40, 3}, {1500, 0}, {1500, 7},
+  };
+  for (const auto& [new_rows, removed_step] : cases) {
+    SCOPED_TRACE(testing::Message() << new_rows << " rows, every " << removed_step << " removed");
     Database db;
     TableId t = db.add_table(std::make_unique<SortedWritesTable>(1, 2, ColumnId(1), std::vector<ColumnId>{}, nullptr),
                              std::nullopt, {}, {});
     {
       ExecutionState state(db);
       for (std::uint32_t k = 0; k < 100; ++k) state.stage_insert(t, std::vector<Value>{Value(k), Value(0)});
+      // At least as many old rows as new ones, so that the new rows are
+      // never most of the table, whose cached index they would read.
+      for (std::uint32_t k = 100; k < new_rows; ++k) state.stage_insert(t, std::vector<Value>{Value(300000 + k), Value(0)});
     }
     db.merge_all();
     // One merge per row, so the store keeps the insertion order rather
@@ -699,16 +708,28 @@ TEST(FreeJoin, FewCandidateRowsComeInTheOrderOfAnIndexOverThem) {
     std::vector<std::uint32_t> keys;
     for (std::uint32_t i = 0; i < new_rows; ++i) {
       keys.push_back(1000 + (i * 7919) % 100003);
-      ExecutionState state(db);
-      state.stage_insert(t, std::vector<Value>{Value(keys.back()), Value(1)});
+      {
+        ExecutionState state(db);
+        state.stage_insert(t, std::vector<Value>{Value(keys.back()), Value(1)});
+      }
+      db.merge_all();
+    }
+    std::vector<std::uint32_t> live;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (removed_step != 0 && i % removed_step == 0) {
+        ExecutionState state(db);
+        state.stage_remove(t, std::vector<Value>{Value(keys[i])});
+      } else {
+        live.push_back(keys[i]);
+      }
     }
     db.merge_all();
-    std::vector<std::uint32_t> expected = keys;
+    std::vector<std::uint32_t> expected = live;
     std::stable_sort(expected.begin(), expected.end(), [](std::uint32_t a, std::uint32_t b) {
       return ValueIndex::sharded_shard_of(Value(a)) < ValueIndex::sharded_shard_of(Value(b));
     });
     if (new_rows >= 5) {
-      EXPECT_NE(expected, keys);  // the order is the index's, not the store's
+      EXPECT_NE(expected, live);  // the order is the index's, not the store's
     }
     const std::size_t cached = db.get_table_info(t).value_cache->read()->size();
     Recording rows = run_join(db, Query{{{t, {var(0), lit(1)}}}}, 2);
