@@ -355,7 +355,23 @@ class GroundFacts::Plan {
   std::optional<Bound> literal(const Literal& lit, const SortPtr* want) {
     const SortPtr& sort = literal_sort_of(lit);
     if (want != nullptr && !same(sort, *want)) return std::nullopt;
-    return Bound{GroundOperand::of_literal(literal_value(backend_->database().base_values(), lit)), &sort};
+    return Bound{GroundOperand::of_literal(literal_value_of(lit)), &sort};
+  }
+
+  // literal_value, the tables of floats and strings found once per plan:
+  // nearly every row of a long list interns a scalar and a name of its
+  // own, and each had looked its table up by its type's hash.
+  Value literal_value_of(const Literal& lit) {
+    const BaseValues& values = backend_->database().base_values();
+    if (lit.kind() == Literal::Kind::Float) {
+      if (floats_ == nullptr) floats_ = &values.table<OrderedDouble>();
+      return values.get(OrderedDouble(lit.as_float()), *floats_);
+    }
+    if (lit.kind() == Literal::Kind::String) {
+      if (strings_ == nullptr) strings_ = &values.table<Boxed<std::string>>();
+      return values.get(Boxed<std::string>(lit.as_string()), *strings_);
+    }
+    return literal_value(values, lit);
   }
 
   // The expression's operand, its calls' steps appended arguments first
@@ -442,6 +458,8 @@ class GroundFacts::Plan {
   std::vector<Written> written_;
   std::vector<PendingCall> pending_;
   std::array<SortPtr, kLiteralKinds> literal_sorts_;
+  const InternTable<OrderedDouble>* floats_ = nullptr;
+  const InternTable<Boxed<std::string>>* strings_ = nullptr;
   std::size_t depth_ = 0;
   bool ok_ = true;
 };

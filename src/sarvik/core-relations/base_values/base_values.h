@@ -128,6 +128,21 @@ class BaseValues {
     }
   }
 
+  // The same, through T's table as table<T>() gave it: a writer of many
+  // literals finds the table once, where each lookup of it hashes T's type.
+  template <class T>
+    requires kInterned<T>
+  Value get(T value, const InternTable<T>& table) const {
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+      if (value >= 0 && value < (std::int64_t{1} << 31)) return Value(static_cast<std::uint32_t>(value));
+      const std::uint32_t index = table.intern(value).raw();
+      if (index & kInternedInt) throw corvane::InternalError("interned value overflowed");
+      return Value(index | kInternedInt);
+    } else {
+      return table.intern(value);
+    }
+  }
+
   // The value a Value of type T from get (here or on a copy) stands for.
   template <class T>
   T unwrap(Value v) const {

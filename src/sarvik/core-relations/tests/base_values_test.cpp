@@ -53,7 +53,10 @@ TEST(BaseValues, EncodingsOfEachType) {
     EXPECT_EQ(r.bv.unwrap<std::int64_t>(r.bv.get(x)), x);
     // Read through the table found once, the inline and interned forms alike.
     EXPECT_EQ(r.bv.unwrap(r.bv.get(x), r.bv.table<std::int64_t>()), x);
+    // And written through it: the inline form still touches no table.
+    EXPECT_EQ(r.bv.get(x, r.bv.table<std::int64_t>()), r.bv.get(x));
   }
+  EXPECT_EQ(r.bv.table<std::int64_t>().size(), 3u);
 
   // 0 is false, unit and the first float alike; only the column tells.
   EXPECT_EQ(r.bv.get<std::int64_t>(0), Value(0));
@@ -80,6 +83,13 @@ TEST(BaseValues, EncodingsOfEachType) {
   // above took their ids in order.
   EXPECT_EQ(r.bv.unwrap(r.bv.get(Str("s")), r.bv.table<Str>()).value, "s");
   EXPECT_EQ(r.bv.unwrap(r.bv.get(OrderedDouble(2.5)), r.bv.table<OrderedDouble>()).value(), 2.5);
+  // Written through them, a value met before is its first Value and a new
+  // one takes the next.
+  EXPECT_EQ(r.bv.get(Str("s"), r.bv.table<Str>()), r.bv.get(Str("s")));
+  const Value t = r.bv.get(Str("t"), r.bv.table<Str>());
+  EXPECT_EQ(t, Value(r.bv.get(Str("s")).raw() + 1));
+  EXPECT_EQ(r.bv.get(Str("t")), t);
+  EXPECT_EQ(r.bv.get(OrderedDouble(2.5), r.bv.table<OrderedDouble>()), r.bv.get(OrderedDouble(2.5)));
 }
 
 TEST(BaseValues, FaultsOfUnregisteredTypesAndUnknownIndexes) {
