@@ -50,14 +50,8 @@ ConversionResult<std::optional<ast::LExpr>> bound(const AnalysisExpr& e) {
 
 ast::Expr literal(ast::Literal l) { return ast::Expr::make(n::Literal{ast::Located<ast::Literal>(std::move(l)), {}}); }
 
-// An integral float within the signed 64-bit range, -2^63 <= x < 2^63,
-// comes back as an integer (-0.0 as 0). 2^63 itself stays a float: the
-// integer nearest to it, 2^63 - 1, is another number.
 ast::Expr number(double x) {
-  constexpr double kTwo63 = 9223372036854775808.0;
-  if (x - std::trunc(x) == 0.0 && x >= -kTwo63 && x < kTwo63) {
-    return literal(ast::Literal::integer(static_cast<std::int64_t>(x)));
-  }
+  if (const std::optional<std::int64_t> i = number_as_integer(x)) return literal(ast::Literal::integer(*i));
   return literal(ast::Literal::floating(x));
 }
 
@@ -273,6 +267,14 @@ ExprResult dictionary(const sx::Dict<A>& d) {
 ExprResult convert_node(const AnalysisExpr& node);
 
 }  // namespace cvexpr_back_detail
+
+// 2^63 itself stays a float: the integer nearest to it, 2^63 - 1, is
+// another number. NaN and the infinities fail the first test.
+std::optional<std::int64_t> number_as_integer(double x) {
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (x - std::trunc(x) == 0.0 && x >= -kTwo63 && x < kTwo63) return static_cast<std::int64_t>(x);
+  return std::nullopt;
+}
 
 ConversionResult<std::size_t> natural_literal_from_term(const AnalysisExpr& node) {
   const auto* s = node.get_if<sarvik_ast::expr::Scalar>();

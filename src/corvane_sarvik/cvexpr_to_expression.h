@@ -21,6 +21,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -40,6 +42,12 @@ ConversionResult<ast::Expr> cvexpr_to_expression(const AnalysisExpr& node);
 ConversionResult<ast::Expr> cvexpr_to_expression_deep(const AnalysisExpr& node);
 // The same, located with no span, as the model holds a child.
 ConversionResult<ast::LExpr> cvexpr_to_located_expression(const AnalysisExpr& node);
+
+// The integer a Scalar of value `x` converts back to: an integral float
+// within the signed 64-bit range, -2^63 <= x < 2^63 (-0.0 as 0); nothing
+// for any other number, which comes back as a float literal. For callers
+// that want the literal's value without building it.
+std::optional<std::int64_t> number_as_integer(double x);
 
 // The interned text form of a variable: the name its binder closes over.
 Symbol variable_symbol(const sarvik_ast::Variable& v);

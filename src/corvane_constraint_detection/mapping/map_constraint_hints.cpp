@@ -570,8 +570,9 @@ void prepare_chunk(const compiler::Compiler& compiler, const std::vector<Constra
     all.clear();
     SingleMemberShapes::term_numbers(variables_term(hints[i]), all);
     for (const HintExpr* n : all) {
-      if (seen.insert(std::bit_cast<std::uint64_t>(n->get_if<sarvik_ast::expr::Scalar>()->value)).second)
-        numbers.push_back(SingleMemberShapes::number_hole(*n));
+      if (!seen.insert(std::bit_cast<std::uint64_t>(n->get_if<sarvik_ast::expr::Scalar>()->value)).second) continue;
+      if (std::optional<SingleMemberShapes::NumberHole> hole = SingleMemberShapes::number_hole(*n))
+        numbers.push_back(std::move(*hole));
     }
   }
 }

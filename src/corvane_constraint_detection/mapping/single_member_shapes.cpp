@@ -5,7 +5,6 @@
 #include <absl/container/node_hash_map.h>
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <initializer_list>
 #include <iterator>
@@ -18,6 +17,7 @@
 #include "corvane_sarvik/cvexpr_to_expression.h"
 #include "corvane_constraint_detection/mapping/direct_variable_term.h"
 #include "corvane_typing/literal_types.h"
+#include "corvane_zelqa_compiler/values/eval_value.h"
 #include "support/hasher.h"
 
 namespace corvane::detection {
@@ -55,6 +55,13 @@ const ast::pat::BVar* plain_bound_pattern(const ast::LPattern& p) {
 bool is_hole(const ast::LExpr& e) {
   if (e.inner.kind() != ast::ExprKind::Literal) return false;
   return std::holds_alternative<ast::lit::Integer>(e.inner.as<ast::node::Literal>().literal.inner.v);
+}
+
+// The own type of an integer literal of `value`, and its position as a
+// subscript (subscript_position of the literal).
+ast::Type integer_own_type(std::int64_t value) { return typing::literal_own_type(ast::Literal::integer(value)); }
+std::optional<std::uint64_t> integer_position(std::int64_t value) {
+  return value_position(compiler::EvalValue::constant(ast::Number(value)));
 }
 
 std::uint64_t expr_hash(const ast::LExpr& e) {
@@ -152,7 +159,8 @@ SingleMemberShapes::Shape& SingleMemberShapes::Shape::operator=(Shape&&) noexcep
 SingleMemberShapes::Shape::~Shape() = default;
 
 struct SingleMemberShapes::Table {
-  // The hole of each integer met so far: a list of rows repeats a few
+  // The hole of each integer met so far, as a literal subscript or as a
+  // detected number that converts to one: a list of rows repeats a few
   // integers throughout.
   absl::flat_hash_map<std::int64_t, Hole> holes;
   std::vector<ast::Type> hole_types;
@@ -164,9 +172,6 @@ struct SingleMemberShapes::Table {
   // Nothing for a shape whose reads do not cover it.
   absl::node_hash_map<Shape, std::optional<MemberVariableReads>, single_shapes::ShapeHash,
                       single_shapes::ShapeEq> reads;
-  // The hole of each detected number met so far, by its bits; nothing for
-  // one that converts to no integer literal.
-  absl::flat_hash_map<std::uint64_t, std::optional<Hole>> term_holes;
   // The reads (in `reads`, whose nodes stay put) of the tree each term
   // shape converts to; null when its tree had no shape there.
   absl::node_hash_map<TermShape, const std::optional<MemberVariableReads>*, single_shapes::TermShapeHash,
@@ -187,10 +192,12 @@ SingleMemberShapes::~SingleMemberShapes() = default;
 
 const SingleMemberShapes::Hole& SingleMemberShapes::hole(const ast::LExpr& subscript) {
   const ast::Literal& literal = subscript.inner.as<ast::node::Literal>().literal.inner;
-  const std::int64_t value = std::get<ast::lit::Integer>(literal.v).value.inner;
+  return integer_hole(std::get<ast::lit::Integer>(literal.v).value.inner);
+}
+
+const SingleMemberShapes::Hole& SingleMemberShapes::integer_hole(std::int64_t value) {
   const auto [it, inserted] = table_->holes.try_emplace(value);
-  if (!inserted) return it->second;
-  it->second = Hole{hole_type_index(typing::literal_own_type(literal)), subscript_position(subscript, {})};
+  if (inserted) it->second = Hole{hole_type_index(integer_own_type(value)), integer_position(value)};
   return it->second;
 }
 
@@ -298,15 +305,14 @@ void SingleMemberShapes::learn(const compiler::Compiler& compiler, Shape shape, 
   table_->reads.emplace(std::move(shape), std::move(reads));
 }
 
+// A number converts to an integer literal, a hole, or to a float literal,
+// none: the hole is worked out from the number alone, where converting it
+// had built (and freed) an expression for every number new to the list.
 const SingleMemberShapes::Hole* SingleMemberShapes::term_hole(const HintExpr& subscript) {
   const auto* scalar = subscript.get_if<sarvik_ast::expr::Scalar>();
   if (scalar == nullptr) return nullptr;
-  const auto [it, inserted] = table_->term_holes.try_emplace(std::bit_cast<std::uint64_t>(scalar->value));
-  if (inserted) {
-    sarvik_conversion::ConversionResult<ast::LExpr> converted = sarvik_conversion::cvexpr_to_located_expression(subscript);
-    if (converted.ok() && is_hole(converted.value())) it->second = hole(converted.value());
-  }
-  return it->second ? &*it->second : nullptr;
+  const std::optional<std::int64_t> value = sarvik_conversion::number_as_integer(scalar->value);
+  return value ? &integer_hole(*value) : nullptr;
 }
 
 namespace {
@@ -500,27 +506,19 @@ void SingleMemberShapes::term_numbers(const Variables& term, std::vector<const H
   }
 }
 
-SingleMemberShapes::NumberHole SingleMemberShapes::number_hole(const HintExpr& number) {
-  NumberHole out;
-  out.bits = std::bit_cast<std::uint64_t>(number.get_if<sarvik_ast::expr::Scalar>()->value);
-  sarvik_conversion::ConversionResult<ast::LExpr> converted = sarvik_conversion::cvexpr_to_located_expression(number);
-  if (!converted.ok() || !is_hole(converted.value())) return out;
-  const ast::Literal& literal = converted.value().inner.as<ast::node::Literal>().literal.inner;
-  out.value = std::get<ast::lit::Integer>(literal.v).value.inner;
-  out.type = typing::literal_own_type(literal);
-  out.position = subscript_position(converted.value(), {});
-  return out;
+std::optional<SingleMemberShapes::NumberHole> SingleMemberShapes::number_hole(const HintExpr& number) {
+  const std::optional<std::int64_t> value =
+      sarvik_conversion::number_as_integer(number.get_if<sarvik_ast::expr::Scalar>()->value);
+  if (!value) return std::nullopt;
+  return NumberHole{*value, integer_own_type(*value), integer_position(*value)};
 }
 
 // As term_hole learns each number: its type numbered among those met, in
 // the order the numbers come.
 void SingleMemberShapes::learn_term_holes(const std::vector<NumberHole>& numbers) {
   for (const NumberHole& number : numbers) {
-    const auto [it, inserted] = table_->term_holes.try_emplace(number.bits);
-    if (!inserted || !number.type) continue;
     const auto [hole, first] = table_->holes.try_emplace(number.value);
-    if (first) hole->second = Hole{hole_type_index(*number.type), number.position};
-    it->second = hole->second;
+    if (first) hole->second = Hole{hole_type_index(number.type), number.position};
   }
 }
 
@@ -531,9 +529,11 @@ std::optional<SingleMemberShapes::TermShape> SingleMemberShapes::known_term(cons
       [&table](const HintExpr& subscript) -> std::optional<const Hole*> {
         const auto* scalar = subscript.get_if<sarvik_ast::expr::Scalar>();
         if (scalar == nullptr) return static_cast<const Hole*>(nullptr);
-        const auto it = table.term_holes.find(std::bit_cast<std::uint64_t>(scalar->value));
-        if (it == table.term_holes.end()) return std::nullopt;
-        return it->second ? &*it->second : nullptr;
+        const std::optional<std::int64_t> value = sarvik_conversion::number_as_integer(scalar->value);
+        if (!value) return static_cast<const Hole*>(nullptr);
+        const auto it = table.holes.find(*value);
+        if (it == table.holes.end()) return std::nullopt;
+        return &it->second;
       },
       known);
 }

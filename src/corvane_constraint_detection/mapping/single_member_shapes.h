@@ -96,7 +96,8 @@ class SingleMemberShapes {
   // A number's hole worked out on any thread, learned later: converting
   // 10^4 rows' distinct numbers one by one had been most of the learning.
   struct NumberHole;
-  static NumberHole number_hole(const HintExpr& number);
+  // Nothing for a number that converts to no integer literal.
+  static std::optional<NumberHole> number_hole(const HintExpr& number);
   void learn_term_holes(const std::vector<NumberHole>& numbers);
   // The shape of_term gives the term, or, with `known` false, nothing
   // when one of its numbers' holes was not learned.
@@ -110,8 +111,9 @@ class SingleMemberShapes {
     std::optional<std::uint64_t> position;
   };
   struct Table;
-  // The hole of an integer literal subscript.
+  // The hole of an integer literal subscript, and of an integer.
   const Hole& hole(const ast::LExpr& subscript);
+  const Hole& integer_hole(std::int64_t value);
   // The hash of a family's domain, worked out once per domain node.
   std::uint64_t domain_hash(const ast::LExpr& domain);
   // The hole a detected subscript converts to, if it converts to one.
@@ -162,12 +164,10 @@ struct SingleMemberShapes::TermShape {
 };
 
 struct SingleMemberShapes::NumberHole {
-  // The number's bits, as term_hole keys it.
-  std::uint64_t bits = 0;
-  // For a number that converts to an integer literal: its value, own type
-  // and position as a subscript.
+  // The integer literal the number converts to: its value, own type and
+  // position as a subscript.
   std::int64_t value = 0;
-  std::optional<ast::Type> type;
+  ast::Type type;
   std::optional<std::uint64_t> position;
 };
 

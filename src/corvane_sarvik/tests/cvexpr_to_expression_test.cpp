@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,9 @@ TEST(CVExprToExpression, IntegralFloatsWithinTheSignedRangeBecomeIntegers) {
       {9223372036854774784.0, true, 9223372036854774784},
   };
   for (const Case& c : cases) {
+    // The integer alone, for callers that build no literal, is the
+    // literal's.
+    EXPECT_EQ(number_as_integer(c.x), c.integer ? std::optional<std::int64_t>(c.value) : std::nullopt) << c.x;
     const ast::Expr e = back(scalar(c.x));
     const ast::Literal& l = e.as<n::Literal>().literal.inner;
     if (c.integer) {

@@ -55,6 +55,8 @@ HintExpr h_fresh(const char* name, std::size_t row) {
       sarvik_ast::expr::Var{sarvik_ast::Variable{Symbol::intern(name), 0, {static_cast<std::int64_t>(row)}}});
 }
 
+HintExpr h_float(double v) { return h_expr(u_float(v)); }
+
 // The sum over `index` in range(n) of `body`.
 Variables v_sum(const HintExpr& index, std::int64_t n, Variables body) {
   return Variables::family({h_in(index, h_expr(u_range(u_int(n))))}, std::move(body));
@@ -95,6 +97,21 @@ TEST(HintMapping, LongListsMapAlikeAtOneAndFifteenWorkers) {
        // w[1, 1] is fixed, and x[1] twice is a repeat: both left out.
        {"one-hot c6 {0,3}", "one-hot c6 {1,3}", "one-hot c6 {0,2}", "one-hot c6 {1,2}", "one-hot c6 {0,6}",
         "one-hot c6 {2,3}"}},
+      {"integral floats, -0.0 among them, read as their integers' holes, first met in later chunks",
+       listed([](std::size_t i) {
+         if (i < 400) return one_hot(single_source("s"), v_or(v_var("x", {h_int(0)}), v_var("x", {h_int(1)})));
+         if (i < 800) return one_hot(single_source("s"), v_or(v_var("x", {h_float(-0.0)}), v_var("x", {h_float(2.0)})));
+         return one_hot(single_source("s"), v_or(v_var("x", {h_float(1.0)}), v_var("x", {h_int(2)})));
+       }),
+       {"one-hot c6 {0,1}", "one-hot c6 {0,2}", "one-hot c6 {1,2}"}},
+      {"a fraction first met in a later chunk is no hole, and fails as in order",
+       listed([](std::size_t i) {
+         const HintExpr k = i == 1000 ? h_float(0.5) : h_int(static_cast<std::int64_t>(i % 2));
+         return one_hot(single_source("s"), v_or(v_var("x", {k}), v_var("x", {h_int(2)})));
+       }),
+       {"E-TE0004", "Could not match actual type `float` with expected `natural`",
+        "checking if type `Array[3; binary!]` can be subscripted with (0.5): (float)",
+        "inferring the type of expression `x[0.5]`", "inferring the type of expression `x[0.5]`", frame}},
       {"rows that each sum over a lambda of their own, read by their term shapes",
        listed([](std::size_t i) {
          const HintExpr a = h_fresh("a", i);
