@@ -708,8 +708,17 @@ Result<DetectedHintRows, ConstraintDetectionFailure> run_declared(sarvik::EGraph
   st::push_type_of_actions(facts, record, &noted);
   // Nothing reads the type records or the sides converted ahead from here
   // on. Freed at the run's end, node by node on its own thread, they had
-  // been a tenth of its serial work at 15 threads.
-  if (beside != nullptr) free_on(*beside, std::move(record), prepared.take());
+  // been a tenth of its serial work at 15 threads. With no thread beside
+  // this one they are freed now, while the walk above has them cached and
+  // before the run allocates its tables, which take over the memory:
+  // handed to the scope, they were freed cold after the run, 3 to 4 ms
+  // more of a run over 10^4 single rows.
+  if (beside != nullptr && sarvik::thread_count() > 1) {
+    free_on(*beside, std::move(record), prepared.take());
+  } else {
+    const ARecord gone = std::move(record);
+    const auto sides = prepared.take();
+  }
   if (write_steps) {
     sarvik::GroundFacts steps = facts.take_steps();
     if (steps.steps() > 0) {
