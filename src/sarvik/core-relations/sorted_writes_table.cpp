@@ -385,7 +385,8 @@ SortedWritesTable::SortedWritesTable(const SortedWritesTable& other, bool with_s
       merge_fn_(other.merge_fn_),
       major_(other.major_),
       seen_versions_(other.seen_versions_),
-      fully_rebuilt_(other.fully_rebuilt_) {
+      fully_rebuilt_(other.fully_rebuilt_),
+      rows_from_kept_values_(other.rows_from_kept_values_) {
   for (std::size_t s = 0; s < hash_.size(); ++s) hash_.shards()[s].copy_from(other.hash_.shards()[s]);
   if (!with_staged_writes) return;
   copy_queue(other.pending_->inserts, pending_->inserts);

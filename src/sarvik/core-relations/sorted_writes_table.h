@@ -218,6 +218,10 @@ class SortedWritesTable final : public Table {
   bool rebuild_is_noop(TableId uf_id, const WrappedTable& uf) const override;
   bool has_staged_writes() const override;
   void take_staged_writes(Table& from) override;
+  // Marks the table as written from values kept across rebuilds, which
+  // may name ids displaced before the last one: every rebuild
+  // canonicalises the rows added since the one before, at any size.
+  void set_rows_from_kept_values() { rows_from_kept_values_ = true; }
   // The rebuild over every row from `from` on.
   bool rebuild_full(const Rebuilder& rebuilder, Value next_ts, ExecutionState& state, std::size_t from = 0);
 
@@ -339,6 +343,11 @@ class SortedWritesTable final : public Table {
   bool rebuild_incremental(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates, Value next_ts,
                            ExecutionState& state, IncrementalForm form = IncrementalForm::kBySize,
                            RowLookup lookup = RowLookup::kBySize);
+  // Stages the rows from `from` on whose values are not all canonical
+  // but that hold none of the ids the union-find table's rows `updates`
+  // displaced (the incremental form stages those); whether any was.
+  bool rebuild_added(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates, std::size_t from,
+                     Value next_ts, ExecutionState& state);
   // Whether every value in a rebuild column of the live rows below `rows`
   // lies below `bound`, going on from what earlier calls looked at.
   bool rebuild_values_below(std::size_t rows, std::uint32_t bound);
@@ -370,6 +379,7 @@ class SortedWritesTable final : public Table {
   std::unique_ptr<RebuildRows> rebuild_rows_;
   DenseIdMap<TableId, TableVersion> seen_versions_;
   DenseIdMap<TableId, TableVersion> fully_rebuilt_;
+  bool rows_from_kept_values_ = false;
   // For rebuild_values_below: the largest rebuild value of the rows below
   // `checked_rows_` live when looked at, in the numbering of major
   // `checked_major_`. A row that goes stale keeps its share, which only

@@ -3,7 +3,8 @@
 // the ids displaced since), or, for a large table with few displaced ids,
 // only the rows under the ids displaced since the last rebuild, which a
 // scan of the rows against those ids or the rebuild index finds (the same
-// rows either way).
+// rows either way), and for a table written from kept values the rows
+// added since, value by value.
 //
 // The parallel forms stage from pool tasks, whose buffers flush under their
 // chunk keys; the merge applies them in key order, which is the order the
@@ -208,10 +209,77 @@ bool SortedWritesTable::apply_rebuild(TableId uf_id, const WrappedTable& uf, Val
     std::unique_ptr<MutationBuffer> buf = new_buffer();
     return restage(scratch, next_ts, *buf);
   }
-  // The incremental form visits only the rows listed under the displaced
-  // ids, so the next full pass starts from the first row again.
-  fully_rebuilt_.take(uf_id);
-  return rebuild_incremental(*rebuilder, uf, updates.as_view(), next_ts, state);
+  // The incremental form visits only the rows listed under the ids
+  // displaced since the last rebuild. A row of a table written from values
+  // kept across rebuilds (a scheduler's kept matches of a banned rule,
+  // written when the ban ends) can hold an id displaced before the last
+  // rebuild, which no update lists: the rows added since are canonicalised
+  // value by value, as a small table's are. They had been left as they
+  // were once the table had grown past the small size. With the updates
+  // every displaced id, the listed rows are all that can change.
+  if (!rows_from_kept_values_) {
+    // Every other writer writes ids canonical as of the last rebuild or
+    // displaced since (a rule writes what it read of the rebuilt tables
+    // and ids it made), so the listed rows are all that can change, and
+    // the next full pass starts from the first row again.
+    fully_rebuilt_.take(uf_id);
+    return rebuild_incremental(*rebuilder, uf, updates.as_view(), next_ts, state);
+  }
+  const TableVersion* rebuilt = fully_rebuilt_.get(uf_id);
+  const std::size_t added_from = !since_last ? n : rebuilt && rebuilt->major == major_ ? rebuilt->minor.index() : 0;
+  fully_rebuilt_.insert(uf_id, version());
+  const bool listed = rebuild_incremental(*rebuilder, uf, updates.as_view(), next_ts, state);
+  return rebuild_added(*rebuilder, uf, updates.as_view(), added_from, next_ts, state) || listed;
+}
+
+bool SortedWritesTable::rebuild_added(const Rebuilder& rebuilder, const WrappedTable& uf, SubsetView updates,
+                                      std::size_t from, Value next_ts, ExecutionState& state) {
+  const std::size_t n = RowId::from_usize(data_.size()).index();
+  if (from >= n) return false;
+  // Chunks counted from `from`, each canonicalised into its own buffer
+  // (on the pool when there are many) and restaged in chunk order, so the
+  // rows staged are the same at every thread count.
+  const std::size_t chunks = (n - from + kRebuildChunk - 1) / kRebuildChunk;
+  std::vector<IdTaggedRowBuffer> changed;
+  changed.reserve(chunks);
+  for (std::size_t k = 0; k < chunks; ++k) changed.emplace_back(n_columns_);
+  auto canonicalise = [&](std::size_t begin, std::size_t end, ExecutionState& task_state) {
+    for (std::size_t k = begin; k < end; ++k) {
+      rebuilder.rebuild_rows(data_, from + k * kRebuildChunk, std::min(n, from + (k + 1) * kRebuildChunk), changed[k],
+                             task_state);
+    }
+  };
+  if (n - from > kRebuildSmall && thread_count() >= 2) {
+    parallel_for(chunks, [&](std::size_t begin, std::size_t end) {
+      ExecutionState task_state = state.clone();
+      canonicalise(begin, end, task_state);
+    });
+  } else {
+    canonicalise(0, chunks, state);
+  }
+  // Nearly always every added row is canonical but for those holding an
+  // id displaced since, and the ids are listed only then.
+  if (std::all_of(changed.begin(), changed.end(), [](const IdTaggedRowBuffer& rows) { return rows.empty(); })) {
+    return false;
+  }
+  IdTaggedRowBuffer ids(1);
+  const ColumnId hint = *rebuilder.hint_column();
+  if (uf.scan_project(updates, {&hint, 1}, 0, std::numeric_limits<std::size_t>::max(), {}, ids)) {
+    throw corvane::InternalError("an unbounded scan did not finish in one call");
+  }
+  const DisplacedIds displaced(ids);
+  std::unique_ptr<MutationBuffer> buf = new_buffer();
+  bool staged = false;
+  for (IdTaggedRowBuffer& rows : changed) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::span<const Value> old = data_.get_row(rows.get_row(RowId::from_usize(i)).second);
+      const bool listed = std::any_of(rebuild_columns_.begin(), rebuild_columns_.end(),
+                                      [&](ColumnId col) { return displaced.contains(old[col.index()]); });
+      if (listed) rows.set_stale(RowId::from_usize(i));
+    }
+    if (restage(rows, next_ts, *buf)) staged = true;
+  }
+  return staged;
 }
 
 bool SortedWritesTable::rebuild_values_below(std::size_t rows, std::uint32_t bound) {
@@ -262,7 +330,10 @@ bool SortedWritesTable::rebuild_is_noop(TableId uf_id, const WrappedTable& uf) c
   const TableVersion* seen = seen_versions_.get(uf_id);
   if (seen == nullptr || *seen != uf->version()) return false;
   const TableVersion* rebuilt = fully_rebuilt_.get(uf_id);
-  if (rebuild_incrementally(data_.size(), 0, thread_count())) return rebuilt == nullptr;
+  // The incremental form of a table written from kept values records the
+  // version it left, as a full pass does: rows added since may hold an id
+  // displaced before.
+  if (!rows_from_kept_values_ && rebuild_incrementally(data_.size(), 0, thread_count())) return rebuilt == nullptr;
   return rebuilt != nullptr && *rebuilt == version();
 }
 

@@ -116,6 +116,9 @@ SchedulerRuleInfo EGraph::build_scheduler_rule_info(const std::string& name, con
   config.name = "backend";
   config.default_val = sarvik_bridge::FunctionDefault::fail();
   config.merge = sarvik_bridge::MergeFn::old();
+  // The tuples a scheduler keeps from one step to a later one may name
+  // terms united with others since they were found.
+  config.rows_from_kept_values = true;
   info.decided_table = backend_.add_table(std::move(config));
   const sarvik_bridge::QueryEntry unit_value = sarvik_bridge::base_value_constant(backend_, std::monostate{});
 

@@ -39,6 +39,7 @@ FunctionId BackendEGraph::add_table(FunctionConfig config) {
   auto table = std::make_unique<sarvik::SortedWritesTable>(n - 1, math.table_columns(), ColumnId::from_usize(n),
                                                            std::move(id_columns),
                                                            make_merge_callback(std::move(merge), math));
+  if (config.rows_from_kept_values) table->set_rows_from_kept_values();
   const TableId table_id = db_->add_table(std::move(table), config.name, reads, writes);
   funcs_.insert(id, FunctionInfo{std::move(config.schema), config.default_val,
                                  std::make_shared<const std::string>(std::move(config.name)), table_id,

@@ -108,6 +108,10 @@ struct FunctionConfig {
   MergeFn merge;
   // Rows carry a subsumed flag.
   bool can_subsume = false;
+  // Whether rows are written from values kept across rebuilds (a
+  // scheduler's kept matches), so that each rebuild canonicalises the rows
+  // added since the one before whatever the table's size.
+  bool rows_from_kept_values = false;
 };
 
 }  // namespace sarvik_bridge

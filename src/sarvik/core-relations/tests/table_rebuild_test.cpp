@@ -538,10 +538,12 @@ struct RebuildStep {
 std::vector<std::vector<std::uint32_t>> rebuilt_like_a_full_pass(std::size_t threads,
                                                                  const std::vector<std::vector<Value>>& rows,
                                                                  const RebuildStep& first,
-                                                                 const std::vector<RebuildStep>& steps) {
+                                                                 const std::vector<RebuildStep>& steps,
+                                                                 bool kept_values = false) {
   ScopedThreadCount thread_count(threads);
   Db db;
   SortedWritesTable t(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
+  if (kept_values) t.set_rows_from_kept_values();
   SortedWritesTable reference(1, 4, ColumnId(2), {ColumnId(0), ColumnId(1)}, min_last());
   db.stage(t, rows);
   db.stage(reference, rows);
@@ -570,10 +572,11 @@ std::vector<std::vector<std::uint32_t>> rebuilt_like_a_full_pass(std::size_t thr
 // As above for a table of `count` rows (k, k + 1, 0, k) first rebuilt
 // before any union.
 std::vector<std::vector<std::uint32_t>> rebuilt_like_a_full_pass(std::size_t threads, std::uint32_t count,
-                                                                 const std::vector<RebuildStep>& steps) {
+                                                                 const std::vector<RebuildStep>& steps,
+                                                                 bool kept_values = false) {
   std::vector<std::vector<Value>> rows;
   for (std::uint32_t k = 0; k < count; ++k) rows.push_back(vals({k, k + 1, 0, k}));
-  return rebuilt_like_a_full_pass(threads, rows, {"before any union", {}, {}, false}, steps);
+  return rebuilt_like_a_full_pass(threads, rows, {"before any union", {}, {}, false}, steps, kept_values);
 }
 
 // A small table whose two rebuild columns hold values far apart, rebuilt
@@ -643,6 +646,27 @@ TEST(TableRebuild, UnionsAboveEveryRowStageWhatAFullPassWould) {
   };
   const std::vector<std::vector<std::uint32_t>> one = rebuilt_like_a_full_pass(1, 20000, steps);
   EXPECT_TRUE(one == rebuilt_like_a_full_pass(15, 20000, steps));
+}
+
+// Rows of a table written from kept values may hold an id displaced
+// before the last rebuild (a value read before a union and written later,
+// as a scheduler's kept matches are): the next rebuild canonicalises them
+// whether or not anything was displaced since, in a table small enough to
+// be passed over in full and in one just large enough for the incremental
+// form.
+TEST(TableRebuild, RowsAddedAfterARebuildHoldingAnIdDisplacedBeforeAreCanonicalised) {
+  const std::vector<RebuildStep> steps = {
+      {"a union of two old ids", {{5, 9, 2}}, {}, true},
+      {"a row holding the displaced id, and no union since", {}, {vals({20000, 9, 3, 1})}, true},
+      {"a row holding it, and a union of ids no row holds", {{30000, 30001, 4}}, {vals({9, 20001, 4, 2})}, true},
+      {"nothing displaced, nothing added", {}, {}, false},
+  };
+  for (std::uint32_t rows : {9000u, 10001u}) {
+    for (std::size_t threads : {1u, 15u}) {
+      SCOPED_TRACE(testing::Message() << rows << " rows, " << threads << " threads");
+      rebuilt_like_a_full_pass(threads, rows, steps, true);
+    }
+  }
 }
 
 // A chain of unions, each new smaller id on top of the ones before: the
