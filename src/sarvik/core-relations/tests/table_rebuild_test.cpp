@@ -667,6 +667,17 @@ TEST(TableRebuild, RowsAddedAfterARebuildHoldingAnIdDisplacedBeforeAreCanonicali
       rebuilt_like_a_full_pass(threads, rows, steps, true);
     }
   }
+  // More added rows than a small table holds, which several threads
+  // canonicalise in chunks: every other one holds the displaced id, and
+  // the rows staged are those of one thread.
+  std::vector<std::vector<Value>> many;
+  for (std::uint32_t k = 0; k < 12000; ++k) many.push_back(vals({40000 + k, k % 2 == 0 ? 9u : 40000 + k, 3, k}));
+  const std::vector<RebuildStep> long_step = {
+      {"a union of two old ids", {{5, 9, 2}}, {}, true},
+      {"many rows, half holding the displaced id", {}, many, true},
+  };
+  const auto one = rebuilt_like_a_full_pass(1, 10001, long_step, true);
+  EXPECT_TRUE(one == rebuilt_like_a_full_pass(15, 10001, long_step, true));
 }
 
 // A chain of unions, each new smaller id on top of the ones before: the
