@@ -119,12 +119,11 @@ class BaseValues {
     } else if constexpr (std::is_same_v<T, Unit>) {
       return Value(0);
     } else if constexpr (std::is_same_v<T, std::int64_t>) {
-      if (value >= 0 && value < (std::int64_t{1} << 31)) return Value(static_cast<std::uint32_t>(value));
-      const std::uint32_t index = table<T>().intern(value).raw();
-      if (index & kInternedInt) throw corvane::InternalError("interned value overflowed");
-      return Value(index | kInternedInt);
+      // An inline integer needs no table, nor T registered.
+      if (inline_int(value)) return Value(static_cast<std::uint32_t>(value));
+      return get(value, table<T>());
     } else {
-      return table<T>().intern(value);
+      return get(value, table<T>());
     }
   }
 
@@ -134,7 +133,7 @@ class BaseValues {
     requires kInterned<T>
   Value get(T value, const InternTable<T>& table) const {
     if constexpr (std::is_same_v<T, std::int64_t>) {
-      if (value >= 0 && value < (std::int64_t{1} << 31)) return Value(static_cast<std::uint32_t>(value));
+      if (inline_int(value)) return Value(static_cast<std::uint32_t>(value));
       const std::uint32_t index = table.intern(value).raw();
       if (index & kInternedInt) throw corvane::InternalError("interned value overflowed");
       return Value(index | kInternedInt);
@@ -152,9 +151,9 @@ class BaseValues {
       return Unit{};
     } else if constexpr (std::is_same_v<T, std::int64_t>) {
       if ((v.raw() & kInternedInt) == 0) return static_cast<std::int64_t>(v.raw());
-      return table<T>().get(Value(v.raw() & ~kInternedInt));
+      return unwrap(v, table<T>());
     } else {
-      return table<T>().get(v);
+      return unwrap(v, table<T>());
     }
   }
 
@@ -179,6 +178,8 @@ class BaseValues {
 
  private:
   static constexpr std::uint32_t kInternedInt = 0x80000000u;
+  // An integer held in the Value itself, below the interned bit.
+  static constexpr bool inline_int(std::int64_t value) { return value >= 0 && value < (std::int64_t{1} << 31); }
 
   DenseIdMap<BaseValueId, std::unique_ptr<BaseValueTable>> tables_;
   TypeRegistryIds<BaseValueId> type_ids_;
