@@ -17,28 +17,34 @@ struct IgnoreMembership {
   void operator()(const M&) const {}
 };
 
+// The expressions of a condition, in field order, and the condition itself
+// when it is a membership.
+template <class X, class OnExpr, class OnMembership = IgnoreMembership>
+void for_each_condition_child(const Condition<X>& c, OnExpr&& on_expr,
+                              OnMembership&& on_membership = IgnoreMembership{}) {
+  std::visit(
+      [&](const auto& x) {
+        using C = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<C, cond::Let<X>>) {
+          on_expr(x.lhs);
+          on_expr(x.rhs);
+        } else if constexpr (std::is_same_v<C, cond::BelongTo<X>>) {
+          on_membership(x);
+          on_expr(x.element);
+          on_expr(x.set);
+        } else {
+          on_expr(x.condition);
+        }
+      },
+      c.v);
+}
+
 // The expression and type children of a node, in field order.
 template <class X, class OnExpr, class OnType, class OnMembership = IgnoreMembership>
 void for_each_child(const CVExprVariant<X>& v, OnExpr on_expr, OnType on_type,
                     OnMembership on_membership = IgnoreMembership{}) {
   auto conditions = [&](const std::vector<Condition<X>>& cs) {
-    for (const Condition<X>& c : cs) {
-      std::visit(
-          [&](const auto& x) {
-            using C = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<C, cond::Let<X>>) {
-              on_expr(x.lhs);
-              on_expr(x.rhs);
-            } else if constexpr (std::is_same_v<C, cond::BelongTo<X>>) {
-              on_membership(x);
-              on_expr(x.element);
-              on_expr(x.set);
-            } else {
-              on_expr(x.condition);
-            }
-          },
-          c.v);
-    }
+    for (const Condition<X>& c : cs) for_each_condition_child<X>(c, on_expr, on_membership);
   };
   std::visit(
       [&](const auto& x) {

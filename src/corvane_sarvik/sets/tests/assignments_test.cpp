@@ -78,5 +78,23 @@ TEST(HoldsAssignment, DeepNesting) {
   EXPECT_TRUE(holds_assignment(sarvik_ast::Comprehension<X>{body, {}}));
 }
 
+// A term built as e = e + e, 200 levels over a fold: more paths than any
+// walk could take, 201 distinct nodes. The scan gives up walking it path by
+// path and walks its distinct nodes, finding the fold's assignment, or that
+// there is none, at once.
+TEST(HoldsAssignment, SharedTermOfManyPaths) {
+  using X = AnalysisUniverse;
+  using E = sarvik_ast::CVExpr<X>;
+  using C = sarvik_ast::Condition<X>;
+  const E v = E::make(sarvik_ast::expr::Var{sarvik_ast::Variable{Symbol::intern("v"), 0, sarvik_ast::Nonce{5}}});
+  for (const bool with_let : {true, false}) {
+    std::vector<C> conditions;
+    if (with_let) conditions.push_back(C{sarvik_ast::cond::Let<X>{v, v}});
+    E term = E::make(sarvik_ast::expr::Fold<X>{ast::OverloadedFoldOp::Sum, std::move(conditions), v});
+    for (int k = 0; k < 200; ++k) term = E::make(sarvik_ast::expr::Bin<X>{term, sarvik_ast::MathBinOp::Add, term});
+    EXPECT_EQ(holds_assignment(sarvik_ast::Comprehension<X>{term, {}}), with_let) << with_let;
+  }
+}
+
 }  // namespace assignments_test
 }  // namespace corvane::sarvik_sets
