@@ -112,6 +112,16 @@ RuleBuilder::UnitResult RuleBuilder::insert_if_eq(TableId table, QueryEntry l, Q
   return corvane::Unit{};
 }
 
+RuleBuilder::UnitResult RuleBuilder::insert_if_ne(TableId table, QueryEntry l, QueryEntry r,
+                                                  std::span<const QueryEntry> vals) {
+  CORVANE_TRY(check_row(table, vals.size()));
+  mark_used(l);
+  mark_used(r);
+  mark_used(vals);
+  push(Instr::InsertIfNe{table, l, r, copy(vals)});
+  return corvane::Unit{};
+}
+
 RuleBuilder::UnitResult RuleBuilder::remove(TableId table, std::span<const QueryEntry> keys) {
   CORVANE_TRY(check_keys(table, keys.size()));
   mark_used(keys);

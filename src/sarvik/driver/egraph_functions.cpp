@@ -141,6 +141,7 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
     merge = uniting_in_encoding(proof_state_.names, functions_, schema.output->name());
   }
 
+  bool idle_when_rewritten = false;
   // Without proofs a term's parent lives in this table alone: a write
   // that lowers a parent leaves the old one, whose class must follow, as
   // an edge for the union-find rules to set in turn. Kept beside the
@@ -151,6 +152,7 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
     const auto edges = functions_.find(proof_state_.names.uf_names.at(schema.output->name()));
     if (edges == functions_.end()) throw corvane::InternalError("the term encoding declared no edges for " + decl.name);
     merge = MergeFn::link(edges->second.backend_id);
+    idle_when_rewritten = true;
   }
 
   sarvik_bridge::FunctionConfig config;
@@ -171,7 +173,7 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
     throw corvane::InternalError("Typechecking should have caught function already bound: " + decl.name);
   }
   const sarvik_bridge::FunctionId backend_id = backend_.add_table(std::move(config));
-  functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, can_subsume}});
+  functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, can_subsume, idle_when_rewritten}});
   return corvane::Unit{};
 }
 

@@ -23,6 +23,10 @@ struct Function {
   // Constructors' rows may be subsumed (in the term encoding the views'
   // alone); other functions' may not.
   bool can_subsume = false;
+  // The term encoding's union-find parents without proofs: no action
+  // removes a row, and the merge keeps the smaller parent, so a rule
+  // writing back the parent its query read from that row changes nothing.
+  bool idle_when_rewritten = false;
 };
 
 }  // namespace sarvik

@@ -108,6 +108,17 @@ std::vector<sarvik_bridge::QueryEntry> RuleTranslator::entries(const std::vector
   return out;
 }
 
+const sarvik_bridge::QueryEntry* RuleTranslator::held_value(const Function& func,
+                                                             std::span<const sarvik_bridge::QueryEntry> row) const {
+  if (!func.idle_when_rewritten || row.empty()) return nullptr;
+  const std::span<const sarvik_bridge::QueryEntry> keys = row.first(row.size() - 1);
+  for (const auto& [read, atom] : read_rows_) {
+    if (read != &func || atom.size() != row.size()) continue;
+    if (std::equal(keys.begin(), keys.end(), atom.begin())) return &atom.back();
+  }
+  return nullptr;
+}
+
 const Function& RuleTranslator::function(const ResolvedCall& head) const {
   const auto it = functions_->find(head.as_func().name);
   if (it == functions_->end()) throw corvane::InternalError("no entry found for key");
@@ -130,9 +141,11 @@ EngineResult<corvane::Unit> RuleTranslator::add_query(const std::vector<Canonica
     if (atom.head.is_func()) {
       std::vector<sarvik_bridge::QueryEntry> args = entries(atom.args);
       const std::optional<bool> subsumed = include_subsumed ? std::nullopt : std::optional<bool>(false);
-      if (!builder_->query_table(function(atom.head).backend_id, args, subsumed).ok()) {
+      const Function& func = function(atom.head);
+      if (!builder_->query_table(func.backend_id, args, subsumed).ok()) {
         throw corvane::InternalError("called `Result::unwrap()` on an `Err` value");
       }
+      if (func.idle_when_rewritten) read_rows_.emplace_back(&func, std::move(args));
       continue;
     }
     const SpecializedPrimitive& prim = atom.head.as_primitive();
@@ -194,7 +207,16 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
       if (set->head.is_primitive()) throw corvane::InternalError("runtime primitive set!");
       std::vector<sarvik_bridge::QueryEntry> row = entries(set->args);
       row.push_back(entry(set->value));
-      builder_->set(function(set->head).backend_id, row);
+      const Function& func = function(set->head);
+      // Path compression writes each parent it read back as its parent's
+      // parent, which for a parent that is a leader is the parent itself:
+      // most of its writes, each staged and merged for nothing.
+      const sarvik_bridge::QueryEntry* held = held_value(func, row);
+      if (held != nullptr) {
+        builder_->set_unless_held(func.backend_id, row, *held);
+      } else {
+        builder_->set(func.backend_id, row);
+      }
     } else if (const auto* change = std::get_if<CoreAction::Change>(&node)) {
       if (change->head.is_primitive()) throw corvane::InternalError("runtime primitive change!");
       const Function& func = function(change->head);

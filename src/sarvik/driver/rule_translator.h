@@ -6,8 +6,10 @@
 
 #include <tsl/ordered_map.h>
 
+#include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "sarvik/driver/egraph.h"
@@ -50,6 +52,11 @@ class RuleTranslator {
 
  private:
   const Function& function(const ResolvedCall& head) const;
+  // The value the query read from the row that `row` (keys, then value)
+  // writes, when the function is idle when rewritten and a query atom
+  // read that row by the same keys; else null.
+  const sarvik_bridge::QueryEntry* held_value(const Function& func,
+                                              std::span<const sarvik_bridge::QueryEntry> row) const;
   std::vector<sarvik_bridge::QueryEntry> entries(const std::vector<AtomTerm>& terms);
   // The argument entries of a primitive call; the name of an
   // "unstable-fn" call becomes the constant of its resolved function.
@@ -67,6 +74,9 @@ class RuleTranslator {
   // its teardown touch no node per variable.
   tsl::ordered_map<std::string, sarvik_bridge::QueryEntry> variables_;
   std::unordered_map<AtomTerm, sarvik_bridge::QueryEntry, AtomTermHash<ResolvedVar>> literals_;
+  // The query's atoms over functions idle when rewritten (keys, then the
+  // value read), for the writes back to the rows they read.
+  std::vector<std::pair<const Function*, std::vector<sarvik_bridge::QueryEntry>>> read_rows_;
 };
 
 }  // namespace sarvik

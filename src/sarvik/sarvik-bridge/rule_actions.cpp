@@ -224,6 +224,26 @@ void RuleBuilder::set_with_subsume(FunctionId func, std::span<const QueryEntry> 
   query_.actions.push_back(insert_step(info.table, write_math(info), copy(entries), std::move(subsume_entry), "set"));
 }
 
+void RuleBuilder::set_unless_held(FunctionId func, std::span<const QueryEntry> entries, const QueryEntry& held) {
+  const FunctionInfo& info = egraph_->function_info(func);
+  if (query_.tracing || entries.empty()) {
+    set(func, entries);
+    return;
+  }
+  query_.actions.push_back([table = info.table, math = write_math(info), owned = copy(entries),
+                            held](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
+    CoreEntries row = state.convert_entries(owned);
+    const sarvik::QueryEntry value = row.back();
+    RowVals<sarvik::QueryEntry> tail;
+    tail.ts = state.ts();
+    if (math.subsume) tail.subsume = state.convert(id_constant(0));
+    math.write_table_row(row, tail);
+    auto done = rb.insert_if_ne(table, value, state.convert(held), row);
+    if (!done) return corvane::err(BridgeError(std::move(done).error()).context("set"));
+    return corvane::Unit{};
+  });
+}
+
 void RuleBuilder::remove(FunctionId func, std::span<const QueryEntry> keys) {
   const TableId table = egraph_->function_info(func).table;
   query_.actions.push_back([table, owned = copy(keys)](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {

@@ -72,6 +72,12 @@ class RuleBuilder {
   // subsumed. A wrong entry count is refused when the rule is lowered.
   void set(FunctionId func, std::span<const QueryEntry> entries);
   void set_with_subsume(FunctionId func, std::span<const QueryEntry> entries, QueryEntry subsume_entry);
+  // As set, but a match whose value is `held` writes nothing. Only for a
+  // function whose rows are never removed and whose merge leaves a row
+  // written with its own value as it was, whatever else one run writes
+  // there, when the query read `held` from the very row written: such a
+  // write is idle. Without proofs only; with them it is a set.
+  void set_unless_held(FunctionId func, std::span<const QueryEntry> entries, const QueryEntry& held);
   void remove(FunctionId func, std::span<const QueryEntry> keys);
   // Marks the key's row subsumed, creating it subsumed when it is missing.
   void subsume(FunctionId func, std::span<const QueryEntry> keys);

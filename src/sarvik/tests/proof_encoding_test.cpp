@@ -14,8 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "sarvik/core-relations/action/instr.h"
+#include "sarvik/core-relations/rule_set.h"
 #include "sarvik/driver/egraph.h"
 #include "sarvik/proofs/proof_encoding.h"
+#include "sarvik/sarvik-bridge/rule_query.h"
 #include "sarvik/sarvik-reports/run_report.h"
 #include "support/internal_error.h"
 #include "support/tests/deep_depth.h"
@@ -644,6 +647,56 @@ TEST(EncodedPrograms, ARebuildRuleReadsEachViewRowWhole) {
       EXPECT_TRUE(leader->to_intersect.empty());
     }
   }
+}
+
+// The instructions of the rule named `name`, compiled by its first run.
+std::vector<sarvik::Instr> instructions_of(const EGraph& egraph, const std::string& name) {
+  for (const auto& slot : egraph.backend().rules().slots()) {
+    if (!slot || *(*slot)->desc != name) continue;
+    if (!(*slot)->cached_plan) return {};
+    return *(*slot)->cached_plan->plan->action.instrs;
+  }
+  return {};
+}
+
+// Path compression writes each entry it read back as its parent's entry,
+// which is the entry itself when the parent is a leader, as it most often
+// is; such a write is only staged when the two differ, and the match is
+// otherwise left as it was. Other writes of a union-find entry (a union's
+// and the single-parent rule's) read no entry of the row they write and
+// stay plain inserts.
+TEST(EncodedPrograms, CompressionStagesOnlyTheEntriesItLowers) {
+  EGraph egraph = EGraph::make_term_encoded(false);
+  auto ran = egraph.parse_and_run_program(
+      std::nullopt,
+      "(datatype M (Var i64)) (union (Var 1) (Var 2)) (union (Var 2) (Var 3)) (check (= (Var 1) (Var 3)))");
+  ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+  const sarvik::TableId parents =
+      egraph.backend().function_info(egraph.functions().at(egraph.proof_state().names.uf_function_names.at("M")).backend_id).table;
+  const auto writes_parents = [&](const std::string& rule) {
+    std::vector<std::size_t> tags;
+    for (const sarvik::Instr& instr : instructions_of(egraph, rule)) {
+      std::visit(
+          [&](const auto& op) {
+            if constexpr (requires { op.table; op.vals; }) {
+              if (op.table == parents) tags.push_back(instr.tag());
+            }
+          },
+          instr.op);
+    }
+    return tags;
+  };
+  const std::size_t insert = sarvik::Instr::Op(sarvik::Instr::Insert{}).index();
+  const std::size_t insert_if_ne = sarvik::Instr::Op(sarvik::Instr::InsertIfNe{}).index();
+  EXPECT_EQ(writes_parents("@uf_update"), std::vector<std::size_t>{insert_if_ne});
+  EXPECT_EQ(writes_parents("singleparent@uf_update"), std::vector<std::size_t>{insert});
+  const std::vector<sarvik::Instr> compression = instructions_of(egraph, "@uf_update");
+  ASSERT_FALSE(compression.empty());
+  const auto& write = std::get<sarvik::Instr::InsertIfNe>(compression.back().op);
+  // The parent's entry, looked up just before, against the entry read.
+  ASSERT_EQ(write.vals.size(), 3u);
+  EXPECT_EQ(write.l, write.vals[1]);
+  EXPECT_NE(write.l, write.r);
 }
 
 TEST(EncodedPrograms, ATermOverLeadersIsTheRebuiltRowsTerm) {

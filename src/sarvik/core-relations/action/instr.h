@@ -4,7 +4,7 @@
 // every key and row length against the table's shape first.
 //
 // The alternatives of Instr::Op keep their positions: the position is the
-// instruction's tag (0 LookupOrInsert ... 12 ReadCounter).
+// instruction's tag (0 LookupOrInsert ... 12 ReadCounter, 13 InsertIfNe).
 #pragma once
 
 #include <cstddef>
@@ -149,9 +149,19 @@ struct Instr {
     Variable dst_var;
     friend bool operator==(const ReadCounter&, const ReadCounter&) = default;
   };
+  // Inserts the row of each match whose two operands differ; unlike
+  // AssertNe, a match they are equal in goes on to the later actions.
+  struct InsertIfNe {
+    TableId table;
+    QueryEntry l;
+    QueryEntry r;
+    Entries vals;
+    friend bool operator==(const InsertIfNe&, const InsertIfNe&) = default;
+  };
 
   using Op = std::variant<LookupOrInsert, LookupWithDefault, Lookup, LookupWithFallback, Insert, InsertIfEq, Remove,
-                          CallExternal, CallExternalWithFallback, AssertEq, AssertNe, AssertAnyNe, ReadCounter>;
+                          CallExternal, CallExternalWithFallback, AssertEq, AssertNe, AssertAnyNe, ReadCounter,
+                          InsertIfNe>;
 
   std::size_t tag() const { return op.index(); }
   friend bool operator==(const Instr&, const Instr&) = default;

@@ -153,6 +153,20 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
         },
         instr.op);
   }
+  // Stages the rows of the live matches whose operands compare equal
+  // when `keep_equal`, unequal otherwise; the mask stays as it was.
+  auto insert_if_compared = [&](TableId table, const QueryEntry& l, const QueryEntry& r, const Entries& vals,
+                                bool keep_equal) {
+    if (!l.is_var() && !r.is_var()) {
+      if ((l.as_const() == r.as_const()) != keep_equal) return;
+    }
+    const QueryEntry pair[2] = {l, r};
+    const BatchOperands compared = operands_from_entries(pair, bindings);
+    masked_batch_detail::check_columns(compared, mask.size());
+    const BatchOperands ops = operands_from_entries(vals, bindings);
+    stage_rows(table, false, mask, vals, ops,
+               [&](std::size_t i) { return (compared[0].at(i) == compared[1].at(i)) == keep_equal; });
+  };
   auto external = [&](ExternalFunctionId id) -> ExternalFunction& {
     if (db_ == nullptr) throw corvane::InternalError("an execution state without a database has no external functions");
     return db_->external_function(id);
@@ -201,17 +215,8 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
             const BatchOperands ops = operands_from_entries(op.vals, bindings);
             stage_rows(op.table, false, mask, op.vals, ops, [](std::size_t) { return true; });
           },
-          [&](const Instr::InsertIfEq& op) {
-            if (!op.l.is_var() && !op.r.is_var()) {
-              if (op.l.as_const() != op.r.as_const()) return;
-            }
-            const QueryEntry pair[2] = {op.l, op.r};
-            const BatchOperands compared = operands_from_entries(pair, bindings);
-            masked_batch_detail::check_columns(compared, mask.size());
-            const BatchOperands ops = operands_from_entries(op.vals, bindings);
-            stage_rows(op.table, false, mask, op.vals, ops,
-                       [&](std::size_t i) { return compared[0].at(i) == compared[1].at(i); });
-          },
+          [&](const Instr::InsertIfEq& op) { insert_if_compared(op.table, op.l, op.r, op.vals, true); },
+          [&](const Instr::InsertIfNe& op) { insert_if_compared(op.table, op.l, op.r, op.vals, false); },
           [&](const Instr::Remove& op) {
             const BatchOperands ops = operands_from_entries(op.args, bindings);
             stage_rows(op.table, true, mask, op.args, ops, [](std::size_t) { return true; });
