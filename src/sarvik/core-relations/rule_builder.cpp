@@ -122,6 +122,15 @@ RuleBuilder::UnitResult RuleBuilder::insert_if_ne(TableId table, QueryEntry l, Q
   return corvane::Unit{};
 }
 
+RuleBuilder::UnitResult RuleBuilder::insert_if_drawn(TableId table, Variable drawn,
+                                                     std::span<const QueryEntry> vals) {
+  CORVANE_TRY(check_row(table, vals.size()));
+  mark_used(QueryEntry::var(drawn));
+  mark_used(vals);
+  push(Instr::InsertIfDrawn{table, drawn, copy(vals)});
+  return corvane::Unit{};
+}
+
 RuleBuilder::UnitResult RuleBuilder::remove(TableId table, std::span<const QueryEntry> keys) {
   CORVANE_TRY(check_keys(table, keys.size()));
   mark_used(keys);

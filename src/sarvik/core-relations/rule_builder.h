@@ -31,6 +31,7 @@ class RuleBuilder {
   UnitResult insert(TableId table, std::span<const QueryEntry> vals);
   UnitResult insert_if_eq(TableId table, QueryEntry l, QueryEntry r, std::span<const QueryEntry> vals);
   UnitResult insert_if_ne(TableId table, QueryEntry l, QueryEntry r, std::span<const QueryEntry> vals);
+  UnitResult insert_if_drawn(TableId table, Variable drawn, std::span<const QueryEntry> vals);
   UnitResult remove(TableId table, std::span<const QueryEntry> keys);
   Variable call_external(ExternalFunctionId func, std::span<const QueryEntry> args);
   Variable call_external_with_fallback(ExternalFunctionId func, std::span<const QueryEntry> args,

@@ -119,6 +119,13 @@ const sarvik_bridge::QueryEntry* RuleTranslator::held_value(const Function& func
   return nullptr;
 }
 
+bool RuleTranslator::writes_made_term_itself(const Function& func,
+                                             std::span<const sarvik_bridge::QueryEntry> row) const {
+  if (!func.idle_when_rewritten || row.size() != 2 || !row[0].is_var() || row[0] != row[1]) return false;
+  return std::any_of(made_terms_.begin(), made_terms_.end(),
+                     [&](const sarvik_bridge::Variable& v) { return v.id == row[0].variable.id; });
+}
+
 const Function& RuleTranslator::function(const ResolvedCall& head) const {
   const auto it = functions_->find(head.as_func().name);
   if (it == functions_->end()) throw corvane::InternalError("no entry found for key");
@@ -198,6 +205,7 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
         result = builder_->lookup(func.backend_id, args, live_flag(), [span = let->span, name = func.decl.name] {
           return span.to_string() + ": lookup of function " + name + " failed";
         });
+        if (func.decl.subtype == DeclSubtype::Constructor) made_terms_.push_back(result);
       }
       variables_.insert_or_assign(let->var.name, sarvik_bridge::QueryEntry::var(result));
     } else if (const auto* alias = std::get_if<CoreAction::LetTerm>(&node)) {
@@ -212,7 +220,15 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
       // parent, which for a parent that is a leader is the parent itself:
       // most of its writes, each staged and merged for nothing.
       const sarvik_bridge::QueryEntry* held = held_value(func, row);
-      if (held != nullptr) {
+      if (writes_made_term_itself(func, row)) {
+        // A term found in its table has had its entry since it was made
+        // (every action making a term writes it, as its own entry or by
+        // the union that puts it under the term it is united with), and
+        // an entry is never above its term, so a term written as its own
+        // entry changes only a term made now: most of a rewrite's terms
+        // are found, each write staged and merged for nothing.
+        builder_->set_if_made(func.backend_id, row, row.front());
+      } else if (held != nullptr) {
         builder_->set_unless_held(func.backend_id, row, *held);
       } else {
         builder_->set(func.backend_id, row);

@@ -57,6 +57,9 @@ class RuleTranslator {
   // read that row by the same keys; else null.
   const sarvik_bridge::QueryEntry* held_value(const Function& func,
                                               std::span<const sarvik_bridge::QueryEntry> row) const;
+  // Whether `row` writes, into a function idle when rewritten, a term the
+  // actions bound by a constructor's lookup as its own value.
+  bool writes_made_term_itself(const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const;
   std::vector<sarvik_bridge::QueryEntry> entries(const std::vector<AtomTerm>& terms);
   // The argument entries of a primitive call; the name of an
   // "unstable-fn" call becomes the constant of its resolved function.
@@ -77,6 +80,9 @@ class RuleTranslator {
   // The query's atoms over functions idle when rewritten (keys, then the
   // value read), for the writes back to the rows they read.
   std::vector<std::pair<const Function*, std::vector<sarvik_bridge::QueryEntry>>> read_rows_;
+  // The variables the actions bound to a constructor's term, which the
+  // lookup makes when its table holds none.
+  std::vector<sarvik_bridge::Variable> made_terms_;
 };
 
 }  // namespace sarvik

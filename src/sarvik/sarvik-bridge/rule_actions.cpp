@@ -244,6 +244,27 @@ void RuleBuilder::set_unless_held(FunctionId func, std::span<const QueryEntry> e
   });
 }
 
+void RuleBuilder::set_if_made(FunctionId func, std::span<const QueryEntry> entries, const QueryEntry& made) {
+  const FunctionInfo& info = egraph_->function_info(func);
+  if (query_.tracing || entries.empty() || !made.is_var()) {
+    set(func, entries);
+    return;
+  }
+  query_.actions.push_back([table = info.table, math = write_math(info), owned = copy(entries),
+                            made](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
+    CoreEntries row = state.convert_entries(owned);
+    const sarvik::QueryEntry drawn = state.convert(made);
+    if (!drawn.is_var()) throw corvane::InternalError("a term made by a rule's lookup is no variable of the rule");
+    RowVals<sarvik::QueryEntry> tail;
+    tail.ts = state.ts();
+    if (math.subsume) tail.subsume = state.convert(id_constant(0));
+    math.write_table_row(row, tail);
+    auto done = rb.insert_if_drawn(table, drawn.as_var(), row);
+    if (!done) return corvane::err(BridgeError(std::move(done).error()).context("set"));
+    return corvane::Unit{};
+  });
+}
+
 void RuleBuilder::remove(FunctionId func, std::span<const QueryEntry> keys) {
   const TableId table = egraph_->function_info(func).table;
   query_.actions.push_back([table, owned = copy(keys)](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {

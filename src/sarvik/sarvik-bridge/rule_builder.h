@@ -78,6 +78,11 @@ class RuleBuilder {
   // there, when the query read `held` from the very row written: such a
   // write is idle. Without proofs only; with them it is a set.
   void set_unless_held(FunctionId func, std::span<const QueryEntry> entries, const QueryEntry& held);
+  // As set, but only a match whose variable `made` holds an id a lookup
+  // of this rule drew for it writes the row. Only for a function that
+  // already holds, for every id a table holds, a row the write cannot
+  // change. Without proofs only; with them it is a set.
+  void set_if_made(FunctionId func, std::span<const QueryEntry> entries, const QueryEntry& made);
   void remove(FunctionId func, std::span<const QueryEntry> keys);
   // Marks the key's row subsumed, creating it subsumed when it is missing.
   void subsume(FunctionId func, std::span<const QueryEntry> keys);

@@ -659,17 +659,20 @@ std::vector<sarvik::Instr> instructions_of(const EGraph& egraph, const std::stri
   return {};
 }
 
-// Path compression writes each entry it read back as its parent's entry,
-// which is the entry itself when the parent is a leader, as it most often
-// is; such a write is only staged when the two differ, and the match is
-// otherwise left as it was. Other writes of a union-find entry (a union's
-// and the single-parent rule's) read no entry of the row they write and
-// stay plain inserts.
-TEST(EncodedPrograms, CompressionStagesOnlyTheEntriesItLowers) {
+// Writes of union-find entries that most often change nothing are staged
+// only where they can. Path compression writes each entry it read back as
+// its parent's entry, which is the entry itself when the parent is a
+// leader, as it most often is: staged only when the two differ. A term a
+// rule makes is written as its own entry, which a term found in its table
+// has already: staged only for a term the lookup made. The matches are
+// left as they were for the actions after. The single-parent rule's write
+// reads no entry of the row it writes and stays a plain insert.
+TEST(EncodedPrograms, UnionFindWritesStageOnlyWhatCanChange) {
   EGraph egraph = EGraph::make_term_encoded(false);
   auto ran = egraph.parse_and_run_program(
       std::nullopt,
-      "(datatype M (Var i64)) (union (Var 1) (Var 2)) (union (Var 2) (Var 3)) (check (= (Var 1) (Var 3)))");
+      "(datatype M (Var i64)) (union (Var 1) (Var 2)) (union (Var 2) (Var 3)) (check (= (Var 1) (Var 3)))"
+      "(rule ((Var 1)) ((Var 4)) :name \"make\") (run 1) (check (Var 4))");
   ASSERT_TRUE(ran.ok()) << ran.error().to_string();
   const sarvik::TableId parents =
       egraph.backend().function_info(egraph.functions().at(egraph.proof_state().names.uf_function_names.at("M")).backend_id).table;
@@ -688,8 +691,10 @@ TEST(EncodedPrograms, CompressionStagesOnlyTheEntriesItLowers) {
   };
   const std::size_t insert = sarvik::Instr::Op(sarvik::Instr::Insert{}).index();
   const std::size_t insert_if_ne = sarvik::Instr::Op(sarvik::Instr::InsertIfNe{}).index();
+  const std::size_t insert_if_drawn = sarvik::Instr::Op(sarvik::Instr::InsertIfDrawn{}).index();
   EXPECT_EQ(writes_parents("@uf_update"), std::vector<std::size_t>{insert_if_ne});
   EXPECT_EQ(writes_parents("singleparent@uf_update"), std::vector<std::size_t>{insert});
+  EXPECT_EQ(writes_parents("make"), std::vector<std::size_t>{insert_if_drawn});
   const std::vector<sarvik::Instr> compression = instructions_of(egraph, "@uf_update");
   ASSERT_FALSE(compression.empty());
   const auto& write = std::get<sarvik::Instr::InsertIfNe>(compression.back().op);

@@ -4,7 +4,8 @@
 // every key and row length against the table's shape first.
 //
 // The alternatives of Instr::Op keep their positions: the position is the
-// instruction's tag (0 LookupOrInsert ... 12 ReadCounter, 13 InsertIfNe).
+// instruction's tag (0 LookupOrInsert ... 12 ReadCounter, 13 InsertIfNe,
+// 14 InsertIfDrawn).
 #pragma once
 
 #include <cstddef>
@@ -158,10 +159,20 @@ struct Instr {
     Entries vals;
     friend bool operator==(const InsertIfNe&, const InsertIfNe&) = default;
   };
+  // Inserts the row of each match whose variable `drawn` holds an id a
+  // lookup-or-insert of this program drew for it, a row it created; a
+  // match whose id a table held, or a row created before it made, goes on
+  // to the later actions without a row.
+  struct InsertIfDrawn {
+    TableId table;
+    Variable drawn;
+    Entries vals;
+    friend bool operator==(const InsertIfDrawn&, const InsertIfDrawn&) = default;
+  };
 
   using Op = std::variant<LookupOrInsert, LookupWithDefault, Lookup, LookupWithFallback, Insert, InsertIfEq, Remove,
                           CallExternal, CallExternalWithFallback, AssertEq, AssertNe, AssertAnyNe, ReadCounter,
-                          InsertIfNe>;
+                          InsertIfNe, InsertIfDrawn>;
 
   std::size_t tag() const { return op.index(); }
   friend bool operator==(const Instr&, const Instr&) = default;

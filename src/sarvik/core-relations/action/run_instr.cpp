@@ -217,6 +217,15 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
           },
           [&](const Instr::InsertIfEq& op) { insert_if_compared(op.table, op.l, op.r, op.vals, true); },
           [&](const Instr::InsertIfNe& op) { insert_if_compared(op.table, op.l, op.r, op.vals, false); },
+          [&](const Instr::InsertIfDrawn& op) {
+            // Counted runs follow draws by tag, the others by flag; a
+            // variable that holds no draw has neither.
+            const std::uint8_t* drawn = tracks_draws() ? draws_.of_entry(QueryEntry::var(op.drawn))
+                                                       : fresh_ids_.column(op.drawn);
+            if (drawn == nullptr) return;
+            const BatchOperands ops = operands_from_entries(op.vals, bindings);
+            stage_rows(op.table, false, mask, op.vals, ops, [&](std::size_t i) { return drawn[i] != 0; });
+          },
           [&](const Instr::Remove& op) {
             const BatchOperands ops = operands_from_entries(op.args, bindings);
             stage_rows(op.table, true, mask, op.args, ops, [](std::size_t) { return true; });

@@ -410,6 +410,36 @@ TEST(Actions, CreatedRowsReservedAheadAreMadeAsWithoutRoom) {
   }
 }
 
+// An insert on a drawn id writes the rows of the matches whose lookup-or-
+// insert drew the id, a row it created: not a key the table held, nor a
+// key a match before created, nor a variable no lookup-or-insert bound.
+// Every match goes on to the actions after it.
+TEST(Actions, InsertIfDrawnWritesTheRowsOfCreatedIds) {
+  struct Case {
+    const char* what;
+    Column keys;
+    Variable drawn;
+    Rows rows;  // of g
+  };
+  const Case cases[] = {
+      {"created, held and created before", {8, 3, 3, 4}, Variable(5), {{10, 3}, {11, 4}}},
+      {"every key held", {8, 8}, Variable(5), {}},
+      {"a variable bound to the keys", {8, 3}, Variable(0), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    std::optional<ExecutionState> state(std::in_place, fx.db);
+    const std::vector<Instr> program = {
+        lookup_or_insert(fx.f, {var(0)}, {WriteVal::inc_counter(fx.counter)}, 5),
+        Instr{Instr::InsertIfDrawn{fx.g, c.drawn, {var(5), var(0)}}}};
+    Fixture::Batch b = fx.run(*state, {c.keys}, program);
+    EXPECT_EQ(b.live, c.keys.size());
+    state.reset();
+    EXPECT_EQ(fx.rows_of(fx.g), c.rows);
+  }
+}
+
 TEST(Actions, LookupOrInsertDefaults) {
   struct Case {
     const char* what;
