@@ -22,6 +22,11 @@ enum class ValueComparison : std::uint8_t {
   Max,
 };
 
+// Whether the comparison answers every pair of ids.
+constexpr bool always_answers(ValueComparison kind) {
+  return kind == ValueComparison::BoolNotEqual || kind == ValueComparison::Min || kind == ValueComparison::Max;
+}
+
 template <ValueComparison K>
 inline std::optional<Value> compare_values(Value a, Value b) {
   if constexpr (K == ValueComparison::NotEqual) {

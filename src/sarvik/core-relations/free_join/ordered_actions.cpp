@@ -47,9 +47,34 @@ bool draws_fresh_values(const Instr::LookupOrInsert& op) {
 
 }  // namespace
 
-OrderTies order_ties(const RuleSet& rules, const Counters& counters) {
+OrderTies order_ties(const RuleSet& rules, Database& db) {
+  const Counters& counters = db.counters();
   OrderTies ties;
   for_each_op(rules, [&](const Instr::Op& op) {
+    // A comparison of two values answers by them alone and has no effect,
+    // so its batch may run anywhere in the order; the term encoding's
+    // rewrites call the orderings in every match, and had run all their
+    // actions on the feeding thread at any thread count. A count meets
+    // it on stand-ins, which compare with the ids of their counter as the
+    // ids they stand for (all above any id already drawn): its draws are
+    // the run's, though the count cannot stand for the run, whose
+    // comparisons must see the ids (see ExecutionState::run_instr).
+    // With a fallback, the first must answer every call, so that the
+    // fallback, which may be anything, is never called.
+    const auto note_comparison = [&](ExternalFunctionId func, std::size_t arity, bool answering) {
+      if (arity != 2) return false;
+      const std::optional<ValueComparison> kind = db.external_function(func).comparison();
+      if (!kind || (answering && !always_answers(*kind))) return false;
+      std::vector<ExternalFunctionId>& list = always_answers(*kind) ? ties.answering : ties.comparisons;
+      if (std::find(list.begin(), list.end(), func) == list.end()) list.push_back(func);
+      return true;
+    };
+    if (const auto* call = std::get_if<Instr::CallExternal>(&op); call != nullptr) {
+      if (note_comparison(call->func, call->args.size(), false)) return;
+    }
+    if (const auto* call = std::get_if<Instr::CallExternalWithFallback>(&op); call != nullptr) {
+      if (note_comparison(call->f1, call->args1.size(), true)) return;
+    }
     if (std::holds_alternative<Instr::LookupWithFallback>(op) || std::holds_alternative<Instr::CallExternal>(op) ||
         std::holds_alternative<Instr::CallExternalWithFallback>(op)) {
       ties.calls_out = true;
@@ -73,6 +98,9 @@ OrderTies order_ties(const RuleSet& rules, const Counters& counters) {
 }
 
 BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties) {
+  const auto listed = [](const std::vector<ExternalFunctionId>& list, ExternalFunctionId func) {
+    return std::find(list.begin(), list.end(), func) != list.end();
+  };
   BatchOrder order = BatchOrder::kAny;
   for (const Instr& instr : *program.instrs) {
     const BatchOrder of_instr = std::visit(
@@ -81,8 +109,15 @@ BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties) {
               return draws_fresh_values(op) ? BatchOrder::kFreshValues : BatchOrder::kAny;
             },
             [](const Instr::LookupWithFallback&) { return BatchOrder::kSerial; },
-            [](const Instr::CallExternal&) { return BatchOrder::kSerial; },
-            [](const Instr::CallExternalWithFallback&) { return BatchOrder::kSerial; },
+            [&](const Instr::CallExternal& op) {
+              const bool comparison =
+                  op.args.size() == 2 && (listed(ties.comparisons, op.func) || listed(ties.answering, op.func));
+              return comparison ? BatchOrder::kAny : BatchOrder::kSerial;
+            },
+            [&](const Instr::CallExternalWithFallback& op) {
+              const bool answered = op.args1.size() == 2 && listed(ties.answering, op.f1);
+              return answered ? BatchOrder::kAny : BatchOrder::kSerial;
+            },
             [&](const Instr::ReadCounter& op) {
               const auto has = [&](const std::vector<CounterId>& list) {
                 return std::find(list.begin(), list.end(), op.counter) != list.end();
@@ -100,7 +135,7 @@ BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties) {
 
 OrderedActionRunner::OrderedActionRunner(const RuleSet& rules, MatchCounter& counter, const ExecutionState& root)
     : rules_(&rules), counter_(&counter), root_(&root) {
-  const OrderTies ties = order_ties(rules, root.database()->counters());
+  const OrderTies ties = order_ties(rules, *root.database());
   for (const auto& [id, program] : rules.actions) order_.insert(id, batch_order(program, ties));
 }
 

@@ -5,10 +5,11 @@
 // batch of a program that only looks up, checks, stages or reads a counter
 // nothing moves during the run (the timestamp) runs as a task, spawned in
 // batch order, so its writes are keyed in that order. A full batch of a
-// program that calls an external function, or reads a counter that moves,
-// runs at once on the calling thread, so it sees the serial order's
-// values. A full batch of a program whose only tie to that order is the
-// fresh ids it draws is set aside with the key of its place; a group of
+// program that calls an external function other than a comparison of two
+// values, or reads a counter that moves, runs at once on the calling
+// thread, so it sees the serial order's values. A full batch of a
+// program whose only tie to that order is the fresh ids it draws is set
+// aside with the key of its place; a group of
 // them is counted in parallel (each batch's draws, without drawing: a
 // task per batch, handed to the pool eight at a time as they are set
 // aside, so the counting overlaps the feed, and a full group is run only
@@ -55,7 +56,7 @@ namespace sarvik {
 // during the run.
 enum class BatchOrder : std::uint8_t { kAny, kFreshValues, kSerial };
 
-class Counters;
+class Database;
 
 // What moves during a run of a rule set: the counters its programs draw
 // fresh values from, and, when some program calls an external function,
@@ -67,9 +68,15 @@ struct OrderTies {
   std::vector<CounterId> drawn;
   // The steady counters the programs read.
   std::vector<CounterId> steady;
+  // The external functions the programs call that are comparisons of two
+  // values (see ExternalFunction::comparison), which tie a batch to no
+  // order: those that may answer nothing, and those answering every call,
+  // which alone may come with a fallback (never called then).
+  std::vector<ExternalFunctionId> comparisons;
+  std::vector<ExternalFunctionId> answering;
   bool calls_out = false;
 };
-OrderTies order_ties(const RuleSet& rules, const Counters& counters);
+OrderTies order_ties(const RuleSet& rules, Database& db);
 BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties);
 
 class OrderedActionRunner {

@@ -15,7 +15,9 @@
 
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/core-relations/action/bindings.h"
+#include "sarvik/core-relations/action/value_comparison.h"
 #include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/free_join/ordered_actions.h"
 #include "sarvik/core-relations/rule_builder.h"
 #include "sarvik/core-relations/rule_set.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
@@ -484,6 +486,109 @@ DrawnIds expect_serial_draws(const std::function<DrawnIds(std::size_t)>& run) {
     EXPECT_EQ(parallel.drawn, serial.drawn);
   }
   return serial;
+}
+
+// A comparison of two ids, as the orderings and inequalities compute it.
+struct Comparing : ExternalFunction {
+  explicit Comparing(ValueComparison kind) : kind(kind) {}
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<Comparing>(kind); }
+  std::optional<Value> invoke(ExecutionState&, std::span<const Value> args) override {
+    return compare_values(kind, args[0], args[1]);
+  }
+  std::optional<ValueComparison> comparison() const override { return kind; }
+  ValueComparison kind;
+};
+
+// Fails the run when called: the fallback of a comparison that always
+// answers, which must never be.
+struct Unreachable : ExternalFunction {
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<Unreachable>(); }
+  std::optional<Value> invoke(ExecutionState&, std::span<const Value>) override {
+    throw std::runtime_error("the fallback was called");
+  }
+};
+
+struct ComparedRun {
+  BatchOrder order;
+  std::vector<std::uint64_t> counts;
+  std::vector<std::vector<Row>> tables;
+  std::uint64_t drawn = 0;
+  std::string raised;
+};
+
+// Every match of e(a, b) draws ids for a and for b, keeps the pairs whose
+// ids differ, and draws a third id for the smaller of the two, as the
+// term encoding's rewrites order a made term and a matched one: the
+// count meets the comparisons on stand-ins, and the third draw depends
+// on what they answer.
+ComparedRun run_compared_draws(std::size_t threads) {
+  ScopedThreadCount count(threads);
+  Database db;
+  const TableId e = add_relation(db, 2);
+  const auto id_table = [&] {
+    return db.add_table(std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                        std::nullopt, {}, {});
+  };
+  const TableId id = id_table();
+  const TableId under = id_table();
+  const TableId written = add_relation(db, 4);
+  const CounterId ids = db.add_counter();
+  const ExternalFunctionId min = db.add_external_function(std::make_unique<Comparing>(ValueComparison::Min));
+  const ExternalFunctionId max = db.add_external_function(std::make_unique<Comparing>(ValueComparison::Max));
+  const ExternalFunctionId ne = db.add_external_function(std::make_unique<Comparing>(ValueComparison::NotEqual));
+  const ExternalFunctionId fails = db.add_external_function(std::make_unique<Unreachable>());
+  const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 300));
+  load(db, e, seeded_pairs(4 * nodes, nodes, 29));
+
+  RuleSetBuilder builder(db);
+  const WriteVal fresh = WriteVal::inc_counter(ids);
+  add_rule(builder, "compare", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const auto draw = [&](TableId table, Variable key) {
+      return rb.lookup_or_insert(table, std::vector<QueryEntry>{var(key)}, std::span(&fresh, 1), ColumnId(1)).value();
+    };
+    const Variable a = draw(id, v[0]);
+    const Variable b = draw(id, v[1]);
+    rb.call_external(ne, std::vector<QueryEntry>{var(a), var(b)});
+    const Variable lo =
+        rb.call_external_with_fallback(min, std::vector<QueryEntry>{var(a), var(b)}, fails, std::vector<QueryEntry>{});
+    const Variable hi = rb.call_external(max, std::vector<QueryEntry>{var(a), var(b)});
+    const Variable c = draw(under, lo);
+    rb.insert(written, std::vector<QueryEntry>{var(a), var(lo), var(hi), var(c)}).value();
+  });
+  const RuleSet rules = std::move(builder).build();
+  ComparedRun out;
+  for (const auto& [action, program] : rules.actions) out.order = batch_order(program, order_ties(rules, db));
+  try {
+    for (int run = 0; run < 2; ++run) out.counts.push_back(counts_of(db.run_rule_set(rules, 0), "compare")[0]);
+  } catch (const std::exception& error) {
+    out.raised = error.what();
+    db.merge_all();
+  }
+  for (TableId t : {id, under, written}) out.tables.push_back(rows_of(db, t));
+  out.drawn = db.counters().read(ids);
+  return out;
+}
+
+TEST(ParallelRuleSet, ComparisonsOfDrawnIdsRunApartAndDrawTheSerialIds) {
+  const ComparedRun serial = run_compared_draws(1);
+  // Comparisons alone tie the batches to nothing but their draws.
+  EXPECT_EQ(serial.order, BatchOrder::kFreshValues);
+  EXPECT_EQ(serial.raised, "");
+  // Either side of the ordering was the smaller for some match.
+  std::set<bool> first_smaller;
+  for (const Row& r : serial.tables[2]) first_smaller.insert(r[0] == r[1]);
+  EXPECT_EQ(first_smaller.size(), 2u);
+  EXPECT_GT(serial.tables[1].size(), 0u);
+  for (std::size_t threads : {2, 15}) {
+    SCOPED_TRACE(threads);
+    const ComparedRun parallel = run_compared_draws(threads);
+    EXPECT_EQ(parallel.raised, serial.raised);
+    EXPECT_EQ(parallel.counts, serial.counts);
+    EXPECT_EQ(parallel.drawn, serial.drawn);
+    for (std::size_t t = 0; t < serial.tables.size(); ++t) {
+      EXPECT_TRUE(parallel.tables[t] == serial.tables[t]) << "table " << t;
+    }
+  }
 }
 
 TEST(ParallelRuleSet, AJoinOnThousandsOfKeysDrawsTheSerialIds) {
