@@ -4,6 +4,7 @@
 // is recorded or created, so a refused call leaves the rule as it was.
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <tuple>
 #include <utility>
@@ -34,21 +35,33 @@ SchemaMath proof_math(const FunctionInfo& info) { return SchemaMath{true, info.c
 
 QueryEntry id_constant(std::uint32_t v) { return QueryEntry::constant(Value(v), ColumnTy::id()); }
 
-// Inserts a row of the function's table: the entries, the current
-// timestamp, the flag when the table has one. The core refuses a row of
-// the wrong length, under `context`.
+// Stages a row of the function's table: the entries, the current
+// timestamp, the flag when the table has one, handed to `stage` (the
+// core's insert or one of its conditional forms) with the state, the
+// builder, the table and the row. The core refuses a row of the wrong
+// length, under `context`.
+template <class Stage>
 LoweringStep insert_step(TableId table, SchemaMath math, std::vector<QueryEntry> entries, QueryEntry subsume_entry,
-                         std::string context) {
+                         std::string context, Stage stage) {
   return [=](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
     CoreEntries row = state.convert_entries(entries);
     RowVals<sarvik::QueryEntry> tail;
     tail.ts = state.ts();
     if (math.subsume) tail.subsume = state.convert(subsume_entry);
     math.write_table_row(row, tail);
-    auto done = rb.insert(table, row);
+    auto done = stage(state, rb, table, row);
     if (!done) return corvane::err(BridgeError(std::move(done).error()).context(context));
     return corvane::Unit{};
   };
+}
+
+// Inserts every match's row.
+LoweringStep insert_step(TableId table, SchemaMath math, std::vector<QueryEntry> entries, QueryEntry subsume_entry,
+                         std::string context) {
+  return insert_step(table, math, std::move(entries), std::move(subsume_entry), std::move(context),
+                     [](LoweringState&, sarvik::RuleBuilder& rb, TableId t, const CoreEntries& row) {
+                       return rb.insert(t, row);
+                     });
 }
 
 }  // namespace
@@ -230,18 +243,14 @@ void RuleBuilder::set_unless_held(FunctionId func, std::span<const QueryEntry> e
     set(func, entries);
     return;
   }
-  query_.actions.push_back([table = info.table, math = write_math(info), owned = copy(entries),
-                            held](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
-    CoreEntries row = state.convert_entries(owned);
-    const sarvik::QueryEntry value = row.back();
-    RowVals<sarvik::QueryEntry> tail;
-    tail.ts = state.ts();
-    if (math.subsume) tail.subsume = state.convert(id_constant(0));
-    math.write_table_row(row, tail);
-    auto done = rb.insert_if_ne(table, value, state.convert(held), row);
-    if (!done) return corvane::err(BridgeError(std::move(done).error()).context("set"));
-    return corvane::Unit{};
-  });
+  // The value is the last of the entries; the columns after it are the
+  // ones the step adds.
+  const std::size_t value_at = entries.size() - 1;
+  query_.actions.push_back(insert_step(
+      info.table, write_math(info), copy(entries), id_constant(0), "set",
+      [value_at, held](LoweringState& state, sarvik::RuleBuilder& rb, TableId table, const CoreEntries& row) {
+        return rb.insert_if_ne(table, row[value_at], state.convert(held), row);
+      }));
 }
 
 void RuleBuilder::set_if_made(FunctionId func, std::span<const QueryEntry> entries, const QueryEntry& made) {
@@ -250,19 +259,13 @@ void RuleBuilder::set_if_made(FunctionId func, std::span<const QueryEntry> entri
     set(func, entries);
     return;
   }
-  query_.actions.push_back([table = info.table, math = write_math(info), owned = copy(entries),
-                            made](LoweringState& state, sarvik::RuleBuilder& rb) -> StepResult {
-    CoreEntries row = state.convert_entries(owned);
-    const sarvik::QueryEntry drawn = state.convert(made);
-    if (!drawn.is_var()) throw corvane::InternalError("a term made by a rule's lookup is no variable of the rule");
-    RowVals<sarvik::QueryEntry> tail;
-    tail.ts = state.ts();
-    if (math.subsume) tail.subsume = state.convert(id_constant(0));
-    math.write_table_row(row, tail);
-    auto done = rb.insert_if_drawn(table, drawn.as_var(), row);
-    if (!done) return corvane::err(BridgeError(std::move(done).error()).context("set"));
-    return corvane::Unit{};
-  });
+  query_.actions.push_back(insert_step(
+      info.table, write_math(info), copy(entries), id_constant(0), "set",
+      [made](LoweringState& state, sarvik::RuleBuilder& rb, TableId table, const CoreEntries& row) {
+        const sarvik::QueryEntry drawn = state.convert(made);
+        if (!drawn.is_var()) throw corvane::InternalError("a term made by a rule's lookup is no variable of the rule");
+        return rb.insert_if_drawn(table, drawn.as_var(), row);
+      }));
 }
 
 void RuleBuilder::remove(FunctionId func, std::span<const QueryEntry> keys) {
