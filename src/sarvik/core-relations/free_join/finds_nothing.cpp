@@ -124,10 +124,17 @@ bool meets(SubsetView entry, const RowRange& node) {
 // Whether the other atom's `node` of table `info` holds no value in `col`
 // that `small`'s rows hold in `small_col` (whose values `held` gathers when
 // asked); nullopt when that cannot be told without a new index or a long
-// read.
+// read. `live` says that a false met a live row on both sides: a meeting
+// read through the shared index may be at a row removed since the table
+// last renumbered its rows, which the index keeps until then. With
+// `met_before` the columns are known to meet in live rows and the read is
+// passed by, false at once; the shared index is still fetched where it
+// would have been read, since its refresh fixes the order in which the
+// join visits its values later, and so the matches' order and their ids.
 std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& node, ColumnId col,
                            const SortedWritesTable& small, SubsetView small_rows, ColumnId small_col,
-                           HeldValues& held) {
+                           HeldValues& held, bool met_before, bool& live) {
+  live = true;
   const Table& table = info.table.table();
   if (table.type_id() != SortedWritesTable::kKind) return std::nullopt;
   const auto& t = static_cast<const SortedWritesTable&>(table);
@@ -135,6 +142,7 @@ std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& n
   const std::size_t c = small_col.index();
   const SubsetView rows = node.subset.as_view();
   if (rows.size() <= kReadRows) {
+    if (met_before) return false;
     t.check_bound(rows);
     absl::InlinedVector<Value, kReadRows> values;
     t.scan_generic(rows, [&](RowId, std::span<const Value> row) { values.push_back(row[col.index()]); });
@@ -147,6 +155,7 @@ std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& n
   // vain to find the copy empty or not, a fifth of a 300-node chain's
   // proofs run, where the join that then runs starts from the new rows.
   if (t.n_keys() == 1 && col.index() == 0 && rows.size() >= small_rows.size()) {
+    if (met_before) return false;
     t.check_bound(rows);
     return !some_row_held(small, small_rows, c, [&](Value v) {
       const std::uint64_t hash = SortedWritesTable::lookup_hash(std::span<const Value>(&v, 1));
@@ -159,6 +168,8 @@ std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& n
   if (node.subset.is_dense() && full.size() / 2 < node.subset.size() && !info.spec.uncacheable(col) &&
       info.has_value_index(col)) {
     const ValueIndex& index = join.shared_value_index(info, col);
+    if (met_before) return false;
+    live = false;
     const RowRange range = node.subset.range();
     return !some_row_held(small, small_rows, c, [&](Value v) {
       const std::optional<SubsetView> entry = index.get(v);
@@ -166,6 +177,7 @@ std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& n
     });
   }
   if (rows.size() > kReadAllRows || rows.size() > kReadAllPerRow * small_rows.size()) return std::nullopt;
+  if (met_before) return false;
   t.check_bound(rows);
   if (!held.gathered()) held.gather(small, small_rows, c);
   return !some_row_held(t, rows, col.index(), [&](Value v) { return held.holds(v); });
@@ -250,11 +262,42 @@ std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& n
   return false;
 }
 
+// The column pairs of two atoms already read to meet in live rows.
+// Whether some value of one column is a value of the other is the same
+// question from either side, so the second atom of a pair, read against
+// the first in its turn, is not read again: a rebuild copy's view rows,
+// read after the few new union-find rows that met them, had gathered
+// every row's values to find the meeting those rows had found. Only the
+// first kMetPairs are kept, which bounds each look-up in a plan of many
+// atoms; a pair not kept is read again.
+class MetPairs {
+ public:
+  void add(AtomId a, ColumnId a_col, AtomId b, ColumnId b_col) {
+    if (pairs_.size() < kMetPairs) pairs_.push_back(Pair{a, a_col, b, b_col});
+  }
+  bool contains(AtomId a, ColumnId a_col, AtomId b, ColumnId b_col) const {
+    return std::any_of(pairs_.begin(), pairs_.end(), [&](const Pair& p) {
+      return (p.a == a && p.a_col == a_col && p.b == b && p.b_col == b_col) ||
+             (p.a == b && p.a_col == b_col && p.b == a && p.b_col == a_col);
+    });
+  }
+
+ private:
+  static constexpr std::size_t kMetPairs = 64;
+  struct Pair {
+    AtomId a;
+    ColumnId a_col;
+    AtomId b;
+    ColumnId b_col;
+  };
+  absl::InlinedVector<Pair, 8> pairs_;
+};
+
 // Whether the atom's rows take, in some variable, no value another atom's
 // rows hold, or, over the key columns of another atom's function, no key
 // its rows hold.
 bool atom_finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info, AtomId small_id,
-                        const Atom& small) {
+                        const Atom& small, MetPairs& met) {
   const SortedWritesTable* small_table = join.sorted_writes_of(plan, small_id);
   if (small_table == nullptr) return false;
   const SubsetView small_rows = info.subsets.get(small_id)->subset.as_view();
@@ -267,9 +310,12 @@ bool atom_finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& in
       const auto found = atom.var_to_column.find(var);
       if (found == atom.var_to_column.end()) continue;
       TableInfo& table = join.db().get_table_info(atom.table);
-      const std::optional<bool> none =
-          misses(join, table, *info.subsets.get(id), found->second, *small_table, small_rows, small_col, held);
+      const bool met_before = met.contains(small_id, small_col, id, found->second);
+      bool live = false;
+      const std::optional<bool> none = misses(join, table, *info.subsets.get(id), found->second, *small_table,
+                                              small_rows, small_col, held, met_before, live);
       if (none.value_or(false)) return true;
+      if (none.has_value() && live && !met_before) met.add(small_id, small_col, id, found->second);
     }
   }
   return atom_misses_keys(join, plan, info, small_id, small);
@@ -291,8 +337,9 @@ bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info) {
     if (rows <= kFindsNothingRows && rows < join.db().get_table(atom.table)->all().size()) narrowed.emplace_back(rows, id);
   }
   std::sort(narrowed.begin(), narrowed.end());
+  MetPairs met;
   for (const auto& [rows, id] : narrowed) {
-    if (atom_finds_nothing(join, plan, info, id, *atoms.get(id))) return true;
+    if (atom_finds_nothing(join, plan, info, id, *atoms.get(id), met)) return true;
   }
   // Larger narrowed atoms only against other atoms' keys: one lookup a
   // row, to the first key found.

@@ -899,7 +899,9 @@ void expect_finds_nothing(Database& db, const std::vector<FindsNothingCase>& cas
   for (const FindsNothingCase& c : cases) {
     const Compiled compiled = compile(db, c.query, 2);
     RuleSetBuilder run(db);
-    const RuleId rule = run.add_cached_rule(compiled.cached, {});
+    std::vector<std::pair<AtomId, ScanConstraint>> extra;
+    for (const auto& [i, constraint] : c.query.extra) extra.emplace_back(compiled.atoms[i], constraint);
+    const RuleId rule = run.add_cached_rule(compiled.cached, extra);
     const RuleSet set = std::move(run).build();
     const Plan& plan = set.rules.get(rule)->plan;
     ExecutionState state(db);
@@ -1017,6 +1019,47 @@ TEST(FreeJoin, ANarrowedAtomNamingNoKeyOfAFunctionMatchesNothing) {
       {"a one-column key with the value", {{{small, {lit(4), var(0), var(1)}}, {fn, {var(0), var(1)}}}}, false},
       // A key alone of one column is only the per-column check's.
       {"a one-column key and no value", {{{small, {lit(3), var(0), var(1)}}, {fn, {var(0), var(2)}}}}, false},
+  };
+  expect_finds_nothing(db, cases);
+}
+
+TEST(FreeJoin, AMeetingAtARemovedRowLeavesTheOtherSideToRead) {
+  Database db;
+  // (x, y, stamp), sorted by stamp: 40 rows of stamp 0 with x = 100 + i,
+  // then 4 of stamp 1, so that the rows of stamp 0 are a dense run of most
+  // of the table. The index over x is built while x = 107 and x = 108 are
+  // live; 107's row is then removed, which leaves it in the index's entry.
+  const TableId old_rows = db.add_table(
+      std::make_unique<SortedWritesTable>(2, 3, ColumnId(2), std::vector<ColumnId>{}, nullptr), std::nullopt, {}, {});
+  {
+    ExecutionState state(db);
+    for (std::uint32_t i = 0; i < 40; ++i) state.stage_insert(old_rows, std::vector<Value>{Value(100 + i), Value(i), Value(0)});
+  }
+  db.merge_all();
+  db.get_table_info(old_rows).value_index(ColumnId(0))->get(db.get_table(old_rows));
+  {
+    ExecutionState state(db);
+    state.stage_remove(old_rows, std::vector<Value>{Value(107), Value(7)});
+  }
+  db.merge_all();
+  {
+    ExecutionState state(db);
+    for (std::uint32_t i = 0; i < 4; ++i) state.stage_insert(old_rows, std::vector<Value>{Value(200 + i), Value(i), Value(1)});
+  }
+  db.merge_all();
+  // Tag 1 holds x = 107 alone, tag 2 x = 108.
+  const TableId tags = relation_of(db, {{1, 107}, {2, 108}});
+  const ScanConstraint stamp_zero = ScanConstraint::lt_const(ColumnId(2), Value(1));
+
+  const std::vector<FindsNothingCase> cases = {
+      // The tag's row reads the run through the index, whose entry for
+      // 107 names the removed row; the run's rows, read against the one
+      // tag row in turn, hold no 107: taken for a meeting, the removed row
+      // had left them unread.
+      {"a value only a removed row held",
+       {{{tags, {lit(1), var(0)}}, {old_rows, {var(0), var(1), var(2)}}}, {{1, stamp_zero}}}, true},
+      {"a value a live row holds",
+       {{{tags, {lit(2), var(0)}}, {old_rows, {var(0), var(1), var(2)}}}, {{1, stamp_zero}}}, false},
   };
   expect_finds_nothing(db, cases);
 }
