@@ -63,6 +63,18 @@ std::uint64_t child_hash(const Child& child) {
   }
 }
 
+// child_hash of the structural hash, clearing `alike` at a child whose
+// two hashes differ (a condition stores neither, so it always clears it).
+template <class Child>
+std::uint64_t structural_child_hash(const Child& child, bool& alike) {
+  if constexpr (requires { child.node(); }) {
+    alike = alike && child.scoped_hash() == child.hash();
+  } else {
+    alike = false;
+  }
+  return child.hash();
+}
+
 template <class X>
 class Walker {
  public:
@@ -309,9 +321,18 @@ using nodes_detail::hash_ext;
 using nodes_detail::ordering_of;
 using nodes_detail::Walker;
 
+// The hash of one node; the structural one also says, through `alike`,
+// whether the scoped one reads the very same input, which it does unless a
+// child's two hashes differ or the node is a variable.
 template <class X, bool Scoped>
-std::uint64_t expr_node_hash(const CVExprVariant<X>& v) {
-  const auto of = [](const auto& child) { return nodes_detail::child_hash<Scoped>(child); };
+std::uint64_t expr_node_hash(const CVExprVariant<X>& v, bool& alike) {
+  const auto of = [&alike](const auto& child) {
+    if constexpr (Scoped) {
+      return nodes_detail::child_hash<true>(child);
+    } else {
+      return nodes_detail::structural_child_hash(child, alike);
+    }
+  };
   Hasher h;
   h.byte(static_cast<std::uint8_t>(v.index()));
   auto exprs = [&](const std::vector<CVExpr<X>>& xs) {
@@ -329,6 +350,7 @@ std::uint64_t expr_node_hash(const CVExprVariant<X>& v) {
           h.u64(x.var.hash());
           // Bound variables of one name from different scopes part here.
           if constexpr (Scoped) h.u64(static_cast<std::uint64_t>(x.var.nonce.value));
+          alike = false;
         } else if constexpr (std::is_same_v<T, expr::FVar>) {
           h.str(x.name.str());
         } else if constexpr (std::is_same_v<T, expr::Scalar>) {
@@ -388,8 +410,14 @@ std::uint64_t expr_node_hash(const CVExprVariant<X>& v) {
 }
 
 template <class X, bool Scoped>
-std::uint64_t type_node_hash(const CVTypeVariant<X>& v) {
-  const auto of = [](const auto& child) { return nodes_detail::child_hash<Scoped>(child); };
+std::uint64_t type_node_hash(const CVTypeVariant<X>& v, bool& alike) {
+  const auto of = [&alike](const auto& child) {
+    if constexpr (Scoped) {
+      return nodes_detail::child_hash<true>(child);
+    } else {
+      return nodes_detail::structural_child_hash(child, alike);
+    }
+  };
   Hasher h;
   h.byte(static_cast<std::uint8_t>(v.index()));
   std::visit(
@@ -440,19 +468,37 @@ std::uint64_t type_node_hash(const CVTypeVariant<X>& v) {
 
 template <class X>
 std::uint64_t hash_expr_node(const CVExprVariant<X>& v) {
-  return expr_node_hash<X, false>(v);
+  bool alike = true;
+  return expr_node_hash<X, false>(v, alike);
 }
 template <class X>
 std::uint64_t scoped_hash_expr_node(const CVExprVariant<X>& v) {
-  return expr_node_hash<X, true>(v);
+  bool alike = true;
+  return expr_node_hash<X, true>(v, alike);
 }
 template <class X>
 std::uint64_t hash_type_node(const CVTypeVariant<X>& v) {
-  return type_node_hash<X, false>(v);
+  bool alike = true;
+  return type_node_hash<X, false>(v, alike);
 }
 template <class X>
 std::uint64_t scoped_hash_type_node(const CVTypeVariant<X>& v) {
-  return type_node_hash<X, true>(v);
+  bool alike = true;
+  return type_node_hash<X, true>(v, alike);
+}
+template <class X>
+NodeHashes expr_node_hashes(const CVExprVariant<X>& v) {
+  bool alike = true;
+  const std::uint64_t hash = expr_node_hash<X, false>(v, alike);
+  if (alike) return NodeHashes{hash, hash};
+  return NodeHashes{hash, expr_node_hash<X, true>(v, alike)};
+}
+template <class X>
+NodeHashes type_node_hashes(const CVTypeVariant<X>& v) {
+  bool alike = true;
+  const std::uint64_t hash = type_node_hash<X, false>(v, alike);
+  if (alike) return NodeHashes{hash, hash};
+  return NodeHashes{hash, type_node_hash<X, true>(v, alike)};
 }
 
 template <class X>
@@ -684,6 +730,8 @@ void write_debug(ast::DebugOut& o, const ArrayDim<X>& d) {
   template std::uint64_t hash_type_node<X>(const CVTypeVariant<X>&);   \
   template std::uint64_t scoped_hash_expr_node<X>(const CVExprVariant<X>&); \
   template std::uint64_t scoped_hash_type_node<X>(const CVTypeVariant<X>&); \
+  template NodeHashes expr_node_hashes<X>(const CVExprVariant<X>&);        \
+  template NodeHashes type_node_hashes<X>(const CVTypeVariant<X>&);        \
   template void write_debug<X>(ast::DebugOut&, const CVExpr<X>&);      \
   template void write_debug<X>(ast::DebugOut&, const CVType<X>&);      \
   template void write_debug<X>(ast::DebugOut&, const Condition<X>&);   \

@@ -277,29 +277,29 @@ std::uint64_t scoped_hash_expr_node(const CVExprVariant<X>& v);
 template <class X>
 std::uint64_t scoped_hash_type_node(const CVTypeVariant<X>& v);
 
-// Whether an expression node of kind Alt hashes alike in both ways: it
-// holds no child and no variable, so no nonce can reach its hash.
-template <class Alt>
-inline constexpr bool kUnscopedExprLeaf =
-    std::is_same_v<Alt, expr::FVar> || std::is_same_v<Alt, expr::Scalar> || std::is_same_v<Alt, expr::Str> ||
-    std::is_same_v<Alt, expr::Bool> || std::is_same_v<Alt, expr::Nothing>;
-
-// The same for a type node: a type holds an expression only through
-// RangeNat and ElementOf, and every other child is a type, so only these
-// leaves are sure to hash alike.
-template <class Alt>
-inline constexpr bool kUnscopedTypeLeaf =
-    std::is_same_v<Alt, ty::Bool> || std::is_same_v<Alt, ty::String> || std::is_same_v<Alt, ty::LiteralString> ||
-    std::is_same_v<Alt, ty::CategoryLabel> || std::is_same_v<Alt, ty::Scalar> || std::is_same_v<Alt, ty::Bottom> ||
-    std::is_same_v<Alt, ty::Slice> || std::is_same_v<Alt, ty::Other>;
+// Both hashes of one node, the scoped one computed only when it can
+// differ: it reads what the structural one reads but for a variable's
+// nonce and the children's scoped hashes, so a node that is no variable,
+// whose every child hashes alike both ways, takes the structural hash as
+// its scoped one. Nearly every node of a model's constraints holds no
+// bound variable, and each had been hashed twice over the same input.
+struct NodeHashes {
+  std::uint64_t hash;
+  std::uint64_t scoped;
+};
+template <class X>
+NodeHashes expr_node_hashes(const CVExprVariant<X>& v);
+template <class X>
+NodeHashes type_node_hashes(const CVTypeVariant<X>& v);
 
 template <class X>
 template <class Alt>
 CVExpr<X> CVExpr<X>::make(Alt alt) {
   auto* n = new CVExprNode<X>(std::in_place_type<Alt>, std::move(alt));
   Rc<const CVExprNode<X>> node(n);
-  n->hash = hash_expr_node<X>(n->v);
-  n->scoped_hash = kUnscopedExprLeaf<Alt> ? n->hash : scoped_hash_expr_node<X>(n->v);
+  const NodeHashes hashes = expr_node_hashes<X>(n->v);
+  n->hash = hashes.hash;
+  n->scoped_hash = hashes.scoped;
   return CVExpr(std::move(node));
 }
 
@@ -308,8 +308,9 @@ template <class Alt>
 CVType<X> CVType<X>::make(Alt alt) {
   auto* n = new CVTypeNode<X>(std::in_place_type<Alt>, std::move(alt));
   Rc<const CVTypeNode<X>> node(n);
-  n->hash = hash_type_node<X>(n->v);
-  n->scoped_hash = kUnscopedTypeLeaf<Alt> ? n->hash : scoped_hash_type_node<X>(n->v);
+  const NodeHashes hashes = type_node_hashes<X>(n->v);
+  n->hash = hashes.hash;
+  n->scoped_hash = hashes.scoped;
   return CVType(std::move(node));
 }
 
@@ -337,6 +338,8 @@ void write_debug(ast::DebugOut& o, const ArrayDim<X>& d);
   extern template std::uint64_t hash_type_node<X>(const CVTypeVariant<X>&);   \
   extern template std::uint64_t scoped_hash_expr_node<X>(const CVExprVariant<X>&); \
   extern template std::uint64_t scoped_hash_type_node<X>(const CVTypeVariant<X>&); \
+  extern template NodeHashes expr_node_hashes<X>(const CVExprVariant<X>&);   \
+  extern template NodeHashes type_node_hashes<X>(const CVTypeVariant<X>&);   \
   extern template void write_debug<X>(ast::DebugOut&, const CVExpr<X>&);      \
   extern template void write_debug<X>(ast::DebugOut&, const CVType<X>&);      \
   extern template void write_debug<X>(ast::DebugOut&, const Condition<X>&);   \

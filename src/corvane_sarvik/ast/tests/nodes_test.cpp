@@ -108,21 +108,39 @@ TEST(SarvikNodes, OrderEqualityAndHashAgree) {
 }
 
 // A node stores the hashes its fields give, whichever way make takes to
-// them: leaves that hold no variable take the scoped hash from the
-// structural one, and that must stay what hashing the node gives.
+// them: a node holding no variable takes the scoped hash from the
+// structural one, which must stay what hashing the node gives, and a
+// variable anywhere below a node, or a condition of it, must still part
+// the two.
 TEST(SarvikNodes, StoredHashesAreThoseOfTheFields) {
   const E i = v("i", 0, 7);
+  const E x = E::make(expr::FVar{Symbol::intern("x")});
+  const E range = E::make(expr::Call<A>{MathPrimOp::Range, {num(10)}});
+  const Condition<A> over_range{cond::BelongTo<A>{num(3), range, NoExt{}}};
   const E exprs[] = {
       num(2.5),
       num(-0.0),
-      E::make(expr::FVar{Symbol::intern("x")}),
+      x,
       E::make(expr::Str{"a string longer than the inline room"}),
       E::make(expr::Bool{true}),
       E::make(expr::Nothing{}),
       i,
       add(i, num(1.0)),
       E::make(expr::Tuple<A>{{i, num(0.0)}}),
-      E::make(expr::Subscript<A>{E::make(expr::FVar{Symbol::intern("x")}), {i, num(1.0)}, {}}),
+      E::make(expr::Subscript<A>{x, {i, num(1.0)}, {}}),
+      // No variable: a row of a long list, and a fold whose condition
+      // holds none.
+      add(add(E::make(expr::Subscript<A>{x, {num(0.0), num(1.0)}, {}}), num(2.0)), num(1.0)),
+      E::make(expr::Fold<A>{ast::OverloadedFoldOp::Sum, {over_range}, num(1.0)}),
+      E::make(expr::Sig<A>{T::make(ty::RangeNat<A>{num(4)}), x}),
+      // A variable two and three nodes down, beside nodes that hold none,
+      // and one reached only through a lambda's type hint or a dict entry.
+      add(num(2.0), E::make(expr::Tuple<A>{{x, i}})),
+      E::make(expr::Subscript<A>{x, {num(0.0), add(i, num(1.0))}, {}}),
+      E::make(expr::Lam<A>{x, num(1.0), T::make(ty::ElementOf<A>{E::make(expr::List<A>{{i}})})}),
+      E::make(expr::Dict<A>{{CVExprPair<A>{num(1.0), add(x, i)}}}),
+      // A variable in a condition alone.
+      E::make(expr::Fold<A>{ast::OverloadedFoldOp::Sum, {Condition<A>{cond::BelongTo<A>{i, range, NoExt{}}}}, x}),
   };
   for (const E& e : exprs) {
     EXPECT_EQ(e.hash(), hash_expr_node<A>(e.v())) << debug(e);
@@ -140,6 +158,8 @@ TEST(SarvikNodes, StoredHashesAreThoseOfTheFields) {
       T::make(ty::RangeNat<A>{i}),
       T::make(ty::ElementOf<A>{i}),
       T::make(ty::Set<A>{T::make(ty::ElementOf<A>{i})}),
+      T::make(ty::Set<A>{T::make(ty::ElementOf<A>{add(x, num(1.0))})}),
+      T::make(ty::Arrow<A>{scalar(ast::ScalarKind::Binary), T::make(ty::RangeNat<A>{add(i, num(1.0))})}),
   };
   for (const T& t : types) {
     EXPECT_EQ(t.hash(), hash_type_node<A>(t.v())) << debug(t);
