@@ -485,8 +485,9 @@ class Extractor {
   std::vector<char> tables_reachable(std::span<const std::pair<Value, SortPtr>> values) const;
   // The e-class each row produces, in row order.
   std::vector<std::uint32_t> row_targets() const;
-  // Sizes the entries' direct range from the e-classes the rows produce.
-  void reserve_tables();
+  // Sizes the entries' direct range from the e-classes the rows produce
+  // (row_targets), before any entry is made.
+  void reserve_tables(std::span<const std::uint32_t> targets);
   std::span<const Value> row_values(const Row& row) const;
   void relax_all(EGraph& egraph);
   void choose_nodes();

@@ -133,7 +133,6 @@ EngineResult<Extractor> Extractor::build(EGraph& egraph, std::optional<std::vect
   } else {
     extractor.collect_rows_reaching(egraph, *values);
   }
-  extractor.reserve_tables();
   try {
     extractor.relax_all(egraph);
     extractor.choose_nodes();
@@ -963,21 +962,10 @@ std::vector<std::uint32_t> Extractor::row_targets() const {
   return targets;
 }
 
-void Extractor::reserve_tables() {
-  struct Range {
-    Value low = Value(std::numeric_limits<std::uint32_t>::max());
-    Value high = Value(0);
-    std::size_t count = 0;
-  };
-  Range range;
-  for (const Row& row : rows_) {
-    const Candidate& candidate = candidates_[row.candidate];
-    const Value target = row_values(row)[candidate.eclass_column];
-    range.low = std::min(range.low, target);
-    range.high = std::max(range.high, target);
-    ++range.count;
-  }
-  if (range.count > 0) entries_.reserve_range(range.low, range.high, range.count);
+void Extractor::reserve_tables(std::span<const std::uint32_t> targets) {
+  if (targets.empty()) return;
+  const auto [low, high] = std::minmax_element(targets.begin(), targets.end());
+  entries_.reserve_range(Value(*low), Value(*high), targets.size());
 }
 
 std::span<const Value> Extractor::row_values(const Row& row) const {
@@ -1010,7 +998,11 @@ void Extractor::relax_all(EGraph& egraph) {
     std::uint32_t row;
     std::uint32_t table;
   };
-  const ProducedIds ids(row_targets());
+  // The targets once for both: the entries' range and the relaxation's
+  // numbers had each walked every row for them.
+  const std::vector<std::uint32_t> targets = row_targets();
+  reserve_tables(targets);
+  const ProducedIds ids(targets);
   std::vector<std::pair<std::uint32_t, Read>> found;
   // Most children are single e-classes: a read per column is a close
   // bound, where growing the list by doubling copied it several times.
