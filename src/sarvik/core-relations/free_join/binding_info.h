@@ -82,6 +82,10 @@ struct BindingInfo {
   // Where a rule-set run shares the column caches of large nodes among its
   // rules; copies of the info (tasks, chunks) share it too.
   SharedNodeCaches* shared_caches = nullptr;
+  // The stages (bit i for stage i) a level above bound ahead of its own
+  // stage, which their levels skip (see early_stages.h); copies of the
+  // info (tasks, chunks) skip them too.
+  std::uint64_t bound_early = 0;
 
   // Makes `rows` the atom's subset, without a column cache as a fresh node
   // has none. The rows move into the atom's node in place: a node built

@@ -21,6 +21,7 @@
 #include "sarvik/core-relations/action/execution_state.h"
 #include "sarvik/core-relations/bit_set.h"
 #include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/free_join/early_stages.h"
 #include "sarvik/core-relations/free_join/finds_nothing.h"
 #include "sarvik/core-relations/prefetch.h"
 #include "sarvik/core-relations/radix_sort.h"
@@ -1055,6 +1056,58 @@ OneRow bind_one_pair(JoinState& join, const Plan& plan, BindingInfo& info, const
   info.bindings.insert(s.var, key);
   return OneRow::kBound;
 }
+
+// The stages early_stages chose, bound before the stage of their level
+// by the roads that bind one-row levels in place, and marked in the
+// binding info for the descent below, until this ends: then the marks
+// go and the nodes they narrowed get their rows back. The set-aside nodes
+// live on the heap, since this sits in the frame of a join level.
+class EarlyBinding {
+ public:
+  EarlyBinding() = default;
+  EarlyBinding(const EarlyBinding&) = delete;
+  EarlyBinding& operator=(const EarlyBinding&) = delete;
+  ~EarlyBinding() {
+    if (marked_ != nullptr) marked_->bound_early = 0;
+  }
+
+  // kBound with every stage bound and marked; kRejected when one has no
+  // candidate, so that no match lies below the level; kGeneral, with the
+  // nodes given back, when one needs the general road, which would
+  // descend rather than bind: the level then runs as it would have.
+  OneRow bind(JoinState& join, const Plan& plan, const StageOrder& order, std::size_t level, BindingInfo& info,
+              const ActionBuffer& buffer, std::uint64_t early) {
+    const std::vector<JoinStage>& stages = *plan.stages;
+    narrowed_ = std::make_unique<NarrowedNodes>(info);
+    StackCheck stack;
+    for (std::size_t q = level + 1; q < order.size(); ++q) {
+      const std::uint16_t i = order[q];
+      if (i >= kEarlyStageLimit || ((early >> i) & 1) == 0) continue;
+      const JoinStage& stage = stages[i];
+      if (estimate_size(stage, info) == 0) return OneRow::kRejected;
+      OneRow bound;
+      if (const auto* s = std::get_if<Intersect>(&stage)) {
+        bound = s->scans.size() == 1
+                    ? bind_one_row(join, plan, info, buffer, s->scans[0], s->var, node_of(info, s->scans[0].atom), stack)
+                    : bind_one_pair(join, plan, info, *s, *narrowed_);
+      } else {
+        bound = bind_one_cover_row(join, plan, info, buffer, std::get<FusedIntersect>(stage), stack);
+      }
+      if (bound == OneRow::kRejected) return bound;
+      if (bound == OneRow::kGeneral) {
+        narrowed_.reset();
+        return bound;
+      }
+    }
+    info.bound_early = early;
+    marked_ = &info;
+    return OneRow::kBound;
+  }
+
+ private:
+  BindingInfo* marked_ = nullptr;
+  std::unique_ptr<NarrowedNodes> narrowed_;
+};
 
 // The one row both subsets hold, when each holds that row alone.
 std::optional<RowId> one_same_row(const Subset& a, const Subset& b) {
@@ -2591,6 +2644,7 @@ template <bool kPairs>
       buffer.push_bindings(plan.action, info.bindings, *state_);
       return;
     }
+    if (is_bound_early(info, order[level])) continue;
     if (plan.distinct_rows && buffer.takes_dropped_matches() && join_detail::only_self_pair(*this, plan, info)) {
       buffer.push_dropped(plan.action, *state_);
       return;
@@ -2648,8 +2702,7 @@ void JoinState::run_stage(const Plan& plan, StageOrder& order, std::size_t level
   // a few comparisons per stage, against more than 32 candidates.
   const bool revised_here = plan.any_match_order ? level > 0 : level % 3 == 1;
   if (!(estimate > 32 && revised_here && level + 1 < order.size())) {
-    join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);
-    return run.run(stages[order[level]]);
+    return run_first_stage(plan, order, level, info, buffer, estimate);
   }
   // The revised order holds for this stage's descent only: sibling frames,
   // wherever they run, start again from the order their parent saw, so the
@@ -2657,9 +2710,25 @@ void JoinState::run_stage(const Plan& plan, StageOrder& order, std::size_t level
   const StageOrder before(order.begin() + static_cast<std::ptrdiff_t>(level), order.end());
   sort_plan_by_size(order, level, stages, info, ranking_of(plan));
   estimate = estimate_size(stages[order[level]], info);
-  join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);
-  run.run(stages[order[level]]);
+  run_first_stage(plan, order, level, info, buffer, estimate);
   std::copy(before.begin(), before.end(), order.begin() + static_cast<std::ptrdiff_t>(level));
+}
+
+void JoinState::run_first_stage(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                                ActionBuffer& buffer, std::size_t estimate) {
+  // A stage of one candidate that the matches of this one leave as they
+  // found it is bound once here rather than at every match (see
+  // early_stages.h). Only where the levels below recur in place, as its
+  // one-row roads do; below a single candidate there is nothing to save.
+  join_detail::EarlyBinding early;
+  if (estimate > 1 && buffer.recurs_in_place()) {
+    if (const std::uint64_t chosen = early_stages(*this, plan, order, level, info);
+        chosen != 0 && early.bind(*this, plan, order, level, info, buffer, chosen) == join_detail::OneRow::kRejected) {
+      return;
+    }
+  }
+  join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);
+  run.run((*plan.stages)[order[level]]);
 }
 
 }  // namespace sarvik

@@ -106,6 +106,10 @@ class JoinState {
   template <bool kPairs>
   void bind_levels(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info, ActionBuffer& buffer,
                    join_detail::NarrowedNodes* narrowed);
+  // The stage at `level` run, after binding early the stages that
+  // early_stages allows. Part of run_stage.
+  void run_first_stage(const Plan& plan, StageOrder& order, std::size_t level, BindingInfo& info,
+                       ActionBuffer& buffer, std::size_t estimate);
   // sorted_writes_of's first look-up of the atom's table.
   const SortedWritesTable* find_sorted_writes(const Plan& plan, AtomId atom);
 

@@ -624,6 +624,127 @@ TEST(FreeJoin, MatchOrderDoesNotDependOnHowFramesAreCut) {
   EXPECT_EQ(descending.matches, in_place.matches);
 }
 
+TEST(FreeJoin, StagesBoundAheadOfALargerStageKeepTheMatchOrder) {
+  // A stage of one candidate that shares no atom with a larger stage
+  // before it is bound once ahead of that stage when every later stage
+  // sharing an atom with it is keyed by the larger stage. Run in place,
+  // where the levels below recur in place and stages are bound ahead,
+  // and with the matches handed on as frames, where none are, the matches
+  // come in one order.
+  struct Table {
+    std::size_t keys;
+    std::vector<Row> rows;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Table> tables;
+    std::vector<std::pair<std::size_t, std::vector<Arg>>> atoms;
+    std::size_t matches;
+  };
+  auto pairs = [](std::uint32_t from, std::uint32_t to, std::uint32_t second) {
+    std::vector<Row> rows;
+    for (std::uint32_t i = from; i < to; ++i) rows.push_back({i, second});
+    return rows;
+  };
+  // Rows (k, t), three k per t; the types of t, 40 and 41 in turn; the
+  // types of d, 40 for 7.
+  std::vector<Row> sub;
+  for (std::uint32_t t = 0; t < 20; ++t) {
+    for (std::uint32_t k = 0; k < 3; ++k) sub.push_back({100 + 3 * t + k, t});
+  }
+  std::vector<Row> types_of_t;
+  for (std::uint32_t t = 0; t < 20; ++t) types_of_t.push_back({t, 40 + t % 2});
+  std::vector<Row> types_of_d;
+  for (std::uint32_t d = 7; d < 41; ++d) types_of_d.push_back({d, 40 + (d + 1) % 2});
+  auto grid = [](std::uint32_t xs, std::uint32_t ys) {
+    std::vector<Row> rows;
+    for (std::uint32_t x = 0; x < xs; ++x) {
+      for (std::uint32_t y = 0; y < ys; ++y) rows.push_back({x, y});
+    }
+    return rows;
+  };
+  // Rows (w, s): s is 7 for four w, 8 for twelve.
+  std::vector<Row> ws = pairs(0, 4, 7);
+  for (const Row& r : pairs(4, 16, 8)) ws.push_back(r);
+  const std::vector<Case> cases = {
+      // Sub(k, t), Ty(t, ty), Z(t), ST(d, ty), Y(ty), D(d): t (16
+      // candidates, Z's) first, then ty (Ty narrowed to t's one row), k
+      // and d. d, of D's one row, is bound ahead of t: ty shares ST with
+      // it, but t keys ty's function Ty.
+      {"keyed",
+       {{2, sub}, {1, types_of_t}, {2, pairs(0, 16, 0)}, {1, types_of_d}, {2, pairs(30, 80, 0)}, {2, {{7, 0}}}},
+       {{0, {var(0), var(1)}},
+        {1, {var(1), var(2)}},
+        {2, {var(1), lit(0)}},
+        {3, {var(3), var(2)}},
+        {4, {var(2), lit(0)}},
+        {5, {var(3), lit(0)}}},
+       24},
+      // Z1(z), Z2(z), A(x, y), E(x), F(x), G1(y), G2(y), P(v), Q(v),
+      // R(v), B(w, s), M(w), N(w), K(s): x (4 candidates), y (A's 40 under
+      // x), v (12), w (B's 16), then z and s of one each. s may not be
+      // bound ahead of x: w shares B with it and nothing keys w. At y the
+      // stage order is revised, ranking v and w by their candidates; had
+      // s narrowed B to its four rows, w would go first and each v would
+      // come once per w rather than each w once per v.
+      {"unkeyed",
+       {{2, {{3, 0}}},
+        {2, {{3, 0}}},
+        {2, grid(4, 40)},
+        {2, pairs(0, 4, 0)},
+        {2, pairs(0, 4, 0)},
+        {2, pairs(0, 40, 0)},
+        {2, pairs(0, 40, 0)},
+        {2, pairs(0, 12, 0)},
+        {2, pairs(0, 12, 0)},
+        {2, pairs(0, 12, 0)},
+        {2, ws},
+        {2, pairs(0, 16, 0)},
+        {2, pairs(0, 16, 0)},
+        {2, {{7, 0}}}},
+       {{0, {var(0), lit(0)}},
+        {1, {var(0), lit(0)}},
+        {2, {var(1), var(2)}},
+        {3, {var(1), lit(0)}},
+        {4, {var(1), lit(0)}},
+        {5, {var(2), lit(0)}},
+        {6, {var(2), lit(0)}},
+        {7, {var(3), lit(0)}},
+        {8, {var(3), lit(0)}},
+        {9, {var(3), lit(0)}},
+        {10, {var(4), var(5)}},
+        {11, {var(4), lit(0)}},
+        {12, {var(4), lit(0)}},
+        {13, {var(5), lit(0)}}},
+       4 * 40 * 12 * 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Database db;
+    std::vector<TableId> tables;
+    for (const Table& spec : c.tables) {
+      const TableId t = db.add_table(
+          std::make_unique<SortedWritesTable>(spec.keys, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+          std::nullopt, {}, {});
+      {
+        ExecutionState state(db);
+        for (const Row& r : spec.rows) state.stage_insert(t, std::vector<Value>{Value(r[0]), Value(r[1])});
+      }
+      db.merge_all();
+      tables.push_back(t);
+    }
+    Query q;
+    for (const auto& [table, args] : c.atoms) q.atoms.push_back({tables[table], args});
+    const Recording handed_on = run_join(db, q, 2);
+    const Recording in_place = run_join(db, q, 2, 0, true);
+    std::vector<Row> sorted = handed_on.matches;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted, reference(db, q));
+    EXPECT_EQ(handed_on.matches.size(), c.matches);
+    EXPECT_EQ(in_place.matches, handed_on.matches);
+  }
+}
+
 TEST(FreeJoin, FusedCoverGoesOnInMorsels) {
   Database db;
   TableId t = db.add_table(std::make_unique<SortedWritesTable>(2, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
