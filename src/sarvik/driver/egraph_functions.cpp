@@ -142,6 +142,7 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   }
 
   bool idle_when_rewritten = false;
+  bool every_term_entered = false;
   // Without proofs a term's parent lives in this table alone: a write
   // that lowers a parent leaves the old one, whose class must follow, as
   // an edge for the union-find rules to set in turn. Kept beside the
@@ -153,6 +154,7 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
     if (edges == functions_.end()) throw corvane::InternalError("the term encoding declared no edges for " + decl.name);
     merge = MergeFn::link(edges->second.backend_id);
     idle_when_rewritten = true;
+    every_term_entered = !proof_state_.names.non_unionable_sorts.contains(schema.output->name());
   }
 
   sarvik_bridge::FunctionConfig config;
@@ -173,7 +175,8 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
     throw corvane::InternalError("Typechecking should have caught function already bound: " + decl.name);
   }
   const sarvik_bridge::FunctionId backend_id = backend_.add_table(std::move(config));
-  functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, can_subsume, idle_when_rewritten}});
+  functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, can_subsume, idle_when_rewritten,
+                                         every_term_entered}});
   return corvane::Unit{};
 }
 

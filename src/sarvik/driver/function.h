@@ -27,6 +27,10 @@ struct Function {
   // removes a row, and the merge keeps the smaller parent, so a rule
   // writing back the parent its query read from that row changes nothing.
   bool idle_when_rewritten = false;
+  // Of those, the parents of a sort whose every term has its entry from
+  // the action that made it (all but the relations over literals, which
+  // have none): writing a term as its own parent then changes nothing.
+  bool every_term_entered = false;
 };
 
 }  // namespace sarvik

@@ -126,6 +126,17 @@ bool RuleTranslator::writes_made_term_itself(const Function& func,
                      [&](const sarvik_bridge::Variable& v) { return v.id == row[0].variable.id; });
 }
 
+bool RuleTranslator::unites_ordered_pair(const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const {
+  if (!func.every_term_entered || row.size() != 2 || !row[0].is_var() || !row[1].is_var()) return false;
+  const auto larger = ordered_.find(row[0].variable.id.raw());
+  const auto smaller = ordered_.find(row[1].variable.id.raw());
+  if (larger == ordered_.end() || smaller == ordered_.end()) return false;
+  const Ordered& l = larger->second;
+  const Ordered& s = smaller->second;
+  if (!l.larger || s.larger) return false;
+  return (l.first == s.first && l.second == s.second) || (l.first == s.second && l.second == s.first);
+}
+
 const Function& RuleTranslator::function(const ResolvedCall& head) const {
   const auto it = functions_->find(head.as_func().name);
   if (it == functions_->end()) throw corvane::InternalError("no entry found for key");
@@ -198,7 +209,13 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
             [span = let->span, name = prim.prim_with_id.primitive->name()] {
               return span.to_string() + ": call of primitive " + name + " failed";
             });
-        if (!call.empty()) pure_calls.emplace(std::move(call), result);
+        if (!call.empty()) {
+          const auto& name = prim.prim_with_id.primitive->name();
+          if (call.size() == 3 && (name == "ordering-max" || name == "ordering-min")) {
+            ordered_.insert_or_assign(result.id.raw(), Ordered{name == "ordering-max", call[1], call[2]});
+          }
+          pure_calls.emplace(std::move(call), result);
+        }
       } else {
         std::vector<sarvik_bridge::QueryEntry> args = entries(let->args);
         const Function& func = function(let->head);
@@ -230,6 +247,13 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
         builder_->set_if_made(func.backend_id, row, row.front());
       } else if (held != nullptr) {
         builder_->set_unless_held(func.backend_id, row, *held);
+      } else if (unites_ordered_pair(func, row)) {
+        // A term united with itself, a rewrite's term found to be the
+        // very term it matched, is written as its own parent: above the
+        // term's entry, or that entry itself, so the merge keeps the entry
+        // and leaves no edge (the key is the larger id), and the write is
+        // staged only when the two ids differ.
+        builder_->set_unless_held(func.backend_id, row, row.front());
       } else {
         builder_->set(func.backend_id, row);
       }

@@ -60,6 +60,10 @@ class RuleTranslator {
   // Whether `row` writes, into a function idle when rewritten, a term the
   // actions bound by a constructor's lookup as its own value.
   bool writes_made_term_itself(const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const;
+  // Whether `row` writes, into a function whose every term has its entry,
+  // the smaller of two terms as the larger's parent: the union of a term
+  // with itself writes that term as its own.
+  bool unites_ordered_pair(const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const;
   std::vector<sarvik_bridge::QueryEntry> entries(const std::vector<AtomTerm>& terms);
   // The argument entries of a primitive call; the name of an
   // "unstable-fn" call becomes the constant of its resolved function.
@@ -83,6 +87,14 @@ class RuleTranslator {
   // The variables the actions bound to a constructor's term, which the
   // lookup makes when its table holds none.
   std::vector<sarvik_bridge::Variable> made_terms_;
+  // The variables the actions bound to the larger or the smaller of two
+  // variables, by the ordering's result: whether the larger, and the two.
+  struct Ordered {
+    bool larger;
+    std::uint32_t first;
+    std::uint32_t second;
+  };
+  std::unordered_map<std::uint32_t, Ordered> ordered_;
 };
 
 }  // namespace sarvik

@@ -664,7 +664,10 @@ std::vector<sarvik::Instr> instructions_of(const EGraph& egraph, const std::stri
 // its parent's entry, which is the entry itself when the parent is a
 // leader, as it most often is: staged only when the two differ. A term a
 // rule makes is written as its own entry, which a term found in its table
-// has already: staged only for a term the lookup made. The matches are
+// has already: staged only for a term the lookup made. A union writes the
+// smaller term as the larger's entry, which for a term united with itself
+// (a rewrite finding the term it matched) is the term as its own entry:
+// staged only when the two differ. The matches are
 // left as they were for the actions after. The single-parent rule's write
 // reads no entry of the row it writes and stays a plain insert.
 TEST(EncodedPrograms, UnionFindWritesStageOnlyWhatCanChange) {
@@ -672,7 +675,10 @@ TEST(EncodedPrograms, UnionFindWritesStageOnlyWhatCanChange) {
   auto ran = egraph.parse_and_run_program(
       std::nullopt,
       "(datatype M (Var i64)) (union (Var 1) (Var 2)) (union (Var 2) (Var 3)) (check (= (Var 1) (Var 3)))"
-      "(rule ((Var 1)) ((Var 4)) :name \"make\") (run 1) (check (Var 4))");
+      "(rule ((Var 1)) ((Var 4)) :name \"make\") (run 1) (check (Var 4))"
+      "(rule ((= x (Var 4))) ((union x (Var 5))) :name \"unite\")"
+      "(rule ((Var 5)) ((union (Var 6) (Var 7))) :name \"unite-made\") (run 2) (check (= (Var 4) (Var 5)))"
+      "(check (= (Var 6) (Var 7)))");
   ASSERT_TRUE(ran.ok()) << ran.error().to_string();
   const sarvik::TableId parents =
       egraph.backend().function_info(egraph.functions().at(egraph.proof_state().names.uf_function_names.at("M")).backend_id).table;
@@ -695,6 +701,9 @@ TEST(EncodedPrograms, UnionFindWritesStageOnlyWhatCanChange) {
   EXPECT_EQ(writes_parents("@uf_update"), std::vector<std::size_t>{insert_if_ne});
   EXPECT_EQ(writes_parents("singleparent@uf_update"), std::vector<std::size_t>{insert});
   EXPECT_EQ(writes_parents("make"), std::vector<std::size_t>{insert_if_drawn});
+  // Two made terms write their own entries before the union's.
+  EXPECT_EQ(writes_parents("unite"), std::vector<std::size_t>{insert_if_ne});
+  EXPECT_EQ(writes_parents("unite-made"), (std::vector<std::size_t>{insert_if_drawn, insert_if_drawn, insert_if_ne}));
   const std::vector<sarvik::Instr> compression = instructions_of(egraph, "@uf_update");
   ASSERT_FALSE(compression.empty());
   const auto& write = std::get<sarvik::Instr::InsertIfNe>(compression.back().op);
@@ -702,6 +711,16 @@ TEST(EncodedPrograms, UnionFindWritesStageOnlyWhatCanChange) {
   ASSERT_EQ(write.vals.size(), 3u);
   EXPECT_EQ(write.l, write.vals[1]);
   EXPECT_NE(write.l, write.r);
+  // A union's write: the smaller term against the larger, its key.
+  for (const std::string rule : {"unite", "unite-made"}) {
+    const std::vector<sarvik::Instr> instrs = instructions_of(egraph, rule);
+    ASSERT_FALSE(instrs.empty()) << rule;
+    const auto* unite = std::get_if<sarvik::Instr::InsertIfNe>(&instrs.back().op);
+    ASSERT_NE(unite, nullptr) << rule;
+    ASSERT_EQ(unite->vals.size(), 3u) << rule;
+    EXPECT_EQ(unite->l, unite->vals[1]) << rule;
+    EXPECT_EQ(unite->r, unite->vals[0]) << rule;
+  }
 }
 
 TEST(EncodedPrograms, ATermOverLeadersIsTheRebuiltRowsTerm) {
