@@ -2,8 +2,11 @@
 
 #include <absl/container/inlined_vector.h>
 
+#include <cstdint>
+#include <limits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "corvane_ast/children.h"
 #include "corvane_ast/pattern_ops.h"
@@ -29,16 +32,25 @@ constexpr std::size_t kMaxHeldElements = std::size_t{1} << 20;
 
 // Where a subscript position comes from: a constant, or the offset-th
 // value at a level (0 the member, k > 0 the element of the k-th enclosing
-// inner family, outermost first).
+// inner family, outermost first); with its axis's length and the step one
+// position of that axis takes in the variable's row-major order.
 struct Slot {
   bool constant = false;
   std::uint64_t value = 0;
   std::size_t level = 0;
   std::size_t offset = 0;
+  std::uint64_t length = 0;
+  std::uint64_t stride = 0;
 };
 
+// The variable's first id and element count, copied out of its entry,
+// with each slot's axis and step worked out once: every member reads every
+// variable of its tree, and finding the shape in the entry's domain and
+// raveling an index built for each read had been most of the reads of
+// 10^4 one-hot rows.
 struct VariableRead {
-  const compiler::DecisionVarEntry* entry;
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
   absl::InlinedVector<Slot, 4> slots;
 };
 
@@ -118,9 +130,22 @@ class ReadsBuilder {
   bool read(const VariablesExpr::SubscriptedVar& s, std::size_t level, std::vector<Item>& out) const {
     const compiler::DecisionVarEntry* entry = direct_variable_entry(compiler_, s.id, s.subscripts, s.ext);
     if (entry == nullptr) return false;
-    VariableRead r{entry, {}};
-    for (const ast::LExpr& subscript : s.subscripts) {
+    const std::vector<std::uint64_t>& dims = std::get<compiler::decision_var_domain::Shape>(entry->shape.v).dims;
+    VariableRead r{entry->first_id.value, entry->count(), {}};
+    std::vector<std::uint64_t> strides(dims.size());
+    // A shape whose element count overflows is left to the general path,
+    // whose ravel reports it; below that no offset of positions inside
+    // their axes overflows.
+    std::uint64_t stride = 1;
+    for (std::size_t k = dims.size(); k-- > 0;) {
+      strides[k] = stride;
+      if (__builtin_mul_overflow(stride, dims[k], &stride)) return false;
+    }
+    for (std::size_t k = 0; k < s.subscripts.size(); ++k) {
+      const ast::LExpr& subscript = s.subscripts[k];
       Slot slot;
+      slot.length = dims[k];
+      slot.stride = strides[k];
       if (const auto* v = subscript.inner.dyn<ast::node::BVar>()) {
         const std::uint64_t binder = v->index.binder_index;
         if (binder > level) return false;
@@ -189,19 +214,21 @@ using Frames = absl::InlinedVector<const std::optional<std::uint64_t>*, kMaxRead
 bool read_items(const std::vector<Item>& items, Frames& frames, MemberReadOut& out) {
   for (const Item& item : items) {
     if (const auto* r = std::get_if<VariableRead>(&item)) {
-      absl::InlinedVector<std::uint64_t, 4> index;
+      // As direct_element_id ravels the positions: each inside its axis
+      // and no larger than the largest integer a subscript holds.
+      std::uint64_t offset = 0;
       for (const Slot& slot : r->slots) {
-        if (slot.constant) {
-          index.push_back(slot.value);
-          continue;
+        std::uint64_t p = slot.value;
+        if (!slot.constant) {
+          const std::optional<std::uint64_t>& at = frames[slot.level][slot.offset];
+          if (!at) return false;
+          p = *at;
         }
-        const std::optional<std::uint64_t>& p = frames[slot.level][slot.offset];
-        if (!p) return false;
-        index.push_back(*p);
+        if (p > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) || p >= slot.length) return false;
+        offset += p * slot.stride;
       }
-      std::optional<compiler::DecisionVarId> id = direct_element_id(*r->entry, index);
-      if (!id) return false;
-      out.ids.push_back(*id);
+      if (offset >= r->count) return false;
+      out.ids.emplace_back(r->first + offset);
     } else if (const auto* w = std::get_if<WholeVariable>(&item)) {
       if (w->unfit) out.unfit = true;
       for (std::uint64_t id = w->first; id < w->end; ++id) out.ids.emplace_back(id);

@@ -16,7 +16,8 @@ namespace corvane::detection::hint_fixtures {
 using namespace compiler::problem_testing;
 
 // Binary x of shape [3] (ids 0 to 2), binary y (id 3), continuous w of
-// shape [2, 2] (ids 4 to 7) with w[1, 1] fixed at 0.5, the scalar
+// shape [2, 2] (ids 4 to 7) with w[1, 1] fixed at 0.5, binary z of shape
+// [2, 3] (ids 8 to 13, z[a, b] at 8 + 3a + b), the scalar
 // placeholder k = 2, the named expression n = x[0] * y and
 // - "f": for i in range(3), x[i] + y <= 1 (constraint ids 0 to 2 once
 //   compiled: names take ids in byte order),
@@ -34,6 +35,7 @@ struct CompiledProblem {
     m.variable("x", {u_int(3)}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
     m.variable("y", {}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
     m.variable("w", {u_int(2), u_int(2)});
+    m.variable("z", {u_int(2), u_int(3)}, u_float(0), u_float(1), model::DecisionVarKind::Binary);
     m.scalar("k", ScalarKind::Integer);
     model::Problem& p = m.problem;
     add(p, single(p, "s",

@@ -151,6 +151,10 @@ TEST(HintMapping, SingleMembersOfOneShape) {
   auto first_then = [&](std::int64_t k) { return v_or(Variables::family(h_over_range("j", 1), x_at("j")), x(k)); };
   auto inner_then_two = [&](std::int64_t k) { return v_or(Variables::family(h_over_range("j", 1), x(k)), x(2)); };
   auto f_at = [](std::int64_t k) { return instantiated_source("f", {h_int(k)}); };
+  // z[a, b] + z[c, d], over the two axes of z.
+  auto z_pair = [](std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    return v_or(v_var("z", {h_int(a), h_int(b)}), v_var("z", {h_int(c), h_int(d)}));
+  };
   // x[a + b], and x at a float.
   auto x_sum = [](std::int64_t a, std::int64_t b) { return v_var("x", {h_expr(u_add(u_int(a), u_int(b)))}); };
   auto x_float = [](double v) { return v_var("x", {h_expr(u_float(v))}); };
@@ -174,6 +178,13 @@ TEST(HintMapping, SingleMembersOfOneShape) {
        {one_hot(f_at(0), v_or(x(0), x_sum(1, 1))), one_hot(f_at(1), v_or(x(1), x_sum(1, 1))),
         one_hot(f_at(2), v_or(x(2), x_sum(1, 1))), one_hot(f_at(2), v_or(x(1), x_sum(0, 0)))},
        {"one-hot c0 {0,2}", "one-hot c1 {1,2}", "one-hot c2 {0,1}"}},
+      {"a variable of two axes: each position steps by its own axis, the last fastest",
+       {one_hot(f_at(0), z_pair(0, 1, 1, 2)), one_hot(f_at(1), z_pair(1, 0, 0, 2)),
+        one_hot(f_at(2), z_pair(1, 1, 0, 2))},
+       {"one-hot c0 {9,13}", "one-hot c1 {10,11}", "one-hot c2 {10,12}"}},
+      {"a position past its own axis takes the general path, though the element it would ravel to exists",
+       {one_hot(f_at(0), z_pair(0, 2, 1, 1)), one_hot(f_at(1), z_pair(0, 3, 1, 1))},
+       {"error: Index 3 is out of bounds for axis 1, which has size 3"}},
       {"an integral float is its integer's literal",
        {one_hot(f_at(0), x_pair(0, 1)), one_hot(f_at(1), v_or(x_float(2.0), x(0))),
         one_hot(f_at(2), v_or(x_float(1.0), x(2)))},
