@@ -237,22 +237,28 @@ using BigMTree = Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversi
 // short one's single sources are looked up just before the mapping:
 // prepare_sources). What a preparation throws is kept and rethrown when
 // the mapping reaches its hint, so that a hint after a failing one still
-// fails as it did. The hint's terms are converted by its mapping, only
-// when their term shape does not read them, and freed as soon as their
-// hint is mapped.
+// fails as it did.
 struct PreparedHint {
   std::size_t depth = 0;
   // Whether its trees hold a family.
   bool families = false;
-  // The terms converted by the mapping.
-  std::optional<VariablesTree> variables;
-  std::optional<BigMTree> big_m;
   std::optional<SingleSourceId> single;
   // The variables term's shape, when it was taken on the pool
   // (term_shaped): nothing for a term without one.
   bool term_shaped = false;
   std::optional<SingleMemberShapes::TermShape> term_shape;
   std::exception_ptr thrown;
+};
+
+// The hint's terms, converted by its mapping only when their term shape
+// does not read them, and freed as soon as their hint is mapped. They are
+// the mapping's own rather than kept with each prepared hint: held there,
+// their room had been 208 of each prepared hint's 352 bytes, and a list of
+// 10^4 hints, which its term shapes mostly read unconverted, had cleared
+// and freed two megabytes that no hint used.
+struct ConvertedTerms {
+  std::optional<VariablesTree> variables;
+  std::optional<BigMTree> big_m;
 };
 
 // The members of the hint's source, a single source by its prepared id.
@@ -298,9 +304,9 @@ TermRead read_by_term(const ConstraintSource& source, const Variables& term, Pre
 }
 
 // The hint's variables tree, converted here unless it was prepared.
-VariablesTree& converted(const Variables& term, PreparedHint& prepared, FamilyDomains& domains) {
-  if (!prepared.variables) prepared.variables.emplace(VariablesExpr::from_term(term, &domains));
-  return *prepared.variables;
+VariablesTree& converted(const Variables& term, ConvertedTerms& terms, FamilyDomains& domains) {
+  if (!terms.variables) terms.variables.emplace(VariablesExpr::from_term(term, &domains));
+  return *terms.variables;
 }
 
 // The member's variables: read by the term, else through its tree (whose
@@ -342,21 +348,21 @@ Result<std::optional<ReadMember>, CompileError> read_single_member(const Constra
 // The converted trees of a hint's variables, for members its term's shape
 // did not read; none when the shape read them all.
 Result<std::optional<MemberVariables>, CompileError> unread_trees(const TermRead& term, const Variables& variables,
-                                                                  PreparedHint& prepared, FamilyDomains& domains) {
+                                                                  ConvertedTerms& terms, FamilyDomains& domains) {
   if (term.done) return std::optional<MemberVariables>();
-  VariablesTree& tree = converted(variables, prepared, domains);
+  VariablesTree& tree = converted(variables, terms, domains);
   if (!tree.ok()) return err(detected_term_error(std::move(tree).error()));
   return std::optional<MemberVariables>(std::in_place, tree.value());
 }
 
 Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const ConstraintHint::OneHot& hint,
-                                       PreparedHint& prepared, SingleMemberShapes& shapes, FamilyDomains& domains,
-                                       std::vector<zelqa::OneHot>& out) {
+                                       PreparedHint& prepared, ConvertedTerms& terms, SingleMemberShapes& shapes,
+                                       FamilyDomains& domains, std::vector<zelqa::OneHot>& out) {
   const ConstraintSource& source = first_source(hint.sources);
   // What its preparation threw, after the checks the mapping made first.
   if (prepared.thrown) std::rethrow_exception(prepared.thrown);
   TermRead term = read_by_term(source, hint.binary_sum, prepared, shapes);
-  Result<std::optional<MemberVariables>, CompileError> trees = unread_trees(term, hint.binary_sum, prepared, domains);
+  Result<std::optional<MemberVariables>, CompileError> trees = unread_trees(term, hint.binary_sum, terms, domains);
   if (!trees.ok()) return err(std::move(trees).error());
   if (term.done && prepared.single) {
     Result<std::optional<ReadMember>, CompileError> read = read_single_member(source, *prepared.single, term);
@@ -379,16 +385,16 @@ Result<Unit, CompileError> map_one_hot(const compiler::Compiler& compiler, const
 }
 
 Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const ConstraintHint::Sos1& hint,
-                                    PreparedHint& prepared, SingleMemberShapes& shapes, FamilyDomains& domains,
-                                    std::vector<zelqa::Sos1>& out) {
+                                    PreparedHint& prepared, ConvertedTerms& terms, SingleMemberShapes& shapes,
+                                    FamilyDomains& domains, std::vector<zelqa::Sos1>& out) {
   const ConstraintSource& source = first_source(hint.binary_var_source);
   // What its preparation threw, after the checks the mapping made first.
   if (prepared.thrown) std::rethrow_exception(prepared.thrown);
   TermRead term = read_by_term(source, hint.variables, prepared, shapes);
-  Result<std::optional<MemberVariables>, CompileError> trees = unread_trees(term, hint.variables, prepared, domains);
+  Result<std::optional<MemberVariables>, CompileError> trees = unread_trees(term, hint.variables, terms, domains);
   if (!trees.ok()) return err(std::move(trees).error());
-  if (!prepared.big_m) prepared.big_m.emplace(ConstraintInstanceSet::from_term(hint.big_m_source, &domains));
-  BigMTree& big_m = *prepared.big_m;
+  if (!terms.big_m) terms.big_m.emplace(ConstraintInstanceSet::from_term(hint.big_m_source, &domains));
+  BigMTree& big_m = *terms.big_m;
   if (!big_m.ok()) return err(detected_term_error(std::move(big_m).error()));
   // An SOS1 over binaries alone names no big-M constraint for any member.
   if (term.done && prepared.single && std::holds_alternative<ConstraintInstanceSet::Empty>(big_m.value().variant())) {
@@ -704,21 +710,23 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
       });
       continue;
     }
+    // Trees converted here are freed while they are hot, with the hint.
+    ConvertedTerms terms;
     Result<Unit, CompileError> r =
         run_with_deep_stack([depth] { return depth; }, kHintTreeBytesPerLevel,
                             [&]() -> Result<Unit, CompileError> {
                               if (const auto* h = std::get_if<ConstraintHint::OneHot>(&hint.v)) {
-                                return map_one_hot(compiler, *h, ready, shapes, domains, out.one_hot_constraints);
+                                return map_one_hot(compiler, *h, ready, terms, shapes, domains,
+                                                   out.one_hot_constraints);
                               }
-                              return map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v), ready, shapes, domains,
-                                              out.sos1_constraints);
+                              return map_sos1(compiler, std::get<ConstraintHint::Sos1>(hint.v), ready, terms, shapes,
+                                              domains, out.sos1_constraints);
                             });
     if (!r.ok()) {
       CompileError e = std::move(r).error();
       e.push(compiler::compiler_frame::EvalConstraintHint{hint.kind(), ast::SrcSpan()});
       return err(std::move(e));
     }
-    // Trees converted here are freed while they are hot.
     ready = PreparedHint();
   }
   if (pooled) release_on_pool(hints);
