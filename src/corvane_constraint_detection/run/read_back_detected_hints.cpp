@@ -43,16 +43,27 @@ void rebuild_and_decode(sarvik::EGraph& egraph, const sarvik::FunctionRowListing
   chunk.decoded = decode_hint_terms(chunk.termdag, chunk.terms);
 }
 
+// The walk's lists, kept by a chunk from row to row: each row's output
+// is walked, and lists made for each walk had cost a heap block per row.
+struct TermWalk {
+  std::vector<sarvik::Extractor::NodeRef> pending;
+  std::vector<sarvik::Extractor::NodeRef> elements;
+  absl::flat_hash_set<std::uint32_t> seen;
+  std::string head;
+};
+
 // Whether the rebuild would make the node's term: every e-class below it
 // has a chosen row. On an explicit stack, each e-class below the node
 // once; `known`, whose term the rebuild makes, is not walked.
 bool has_term(const sarvik::Extractor& extractor, sarvik::EGraph& egraph, const sarvik::Extractor::NodeRef& node,
-              const sarvik::Extractor::NodeRef& known) {
+              const sarvik::Extractor::NodeRef& known, TermWalk& walk) {
   using Kind = sarvik::Extractor::Column::Kind;
-  std::vector<sarvik::Extractor::NodeRef> pending{node};
-  std::vector<sarvik::Extractor::NodeRef> elements;
-  absl::flat_hash_set<std::uint32_t> seen;
-  std::string head;
+  std::vector<sarvik::Extractor::NodeRef>& pending = walk.pending;
+  std::vector<sarvik::Extractor::NodeRef>& elements = walk.elements;
+  absl::flat_hash_set<std::uint32_t>& seen = walk.seen;
+  std::string& head = walk.head;
+  pending.assign(1, node);
+  seen.clear();
   while (!pending.empty()) {
     const sarvik::Extractor::NodeRef at = pending.back();
     pending.pop_back();
@@ -75,7 +86,7 @@ bool has_term(const sarvik::Extractor& extractor, sarvik::EGraph& egraph, const 
 // The hint of row `row` read from the chosen rows, its columns then marked
 // as the rebuild marks them; none when the reader declines it.
 std::optional<ConstraintHint> read_row(sarvik::EGraph& egraph, const sarvik::FunctionRowListing& listing,
-                                       HintRowReader& reader, std::size_t row) {
+                                       HintRowReader& reader, TermWalk& walk, std::size_t row) {
   const std::optional<sarvik::Extractor::NodeRef> hint = listing.column_node(row, 0);
   if (!hint) return std::nullopt;
   std::optional<ConstraintHint> read = reader.hint(*hint);
@@ -85,7 +96,7 @@ std::optional<ConstraintHint> read_row(sarvik::EGraph& egraph, const sarvik::Fun
   // hint: a value without a term leaves it unmarked, as the rebuild
   // leaves it.
   const std::optional<sarvik::Extractor::NodeRef> output = listing.column_node(row, 1);
-  if (output && has_term(listing.extractor(), egraph, *output, *hint)) listing.mark_rebuilt(row, 1);
+  if (output && has_term(listing.extractor(), egraph, *output, *hint, walk)) listing.mark_rebuilt(row, 1);
   return read;
 }
 
@@ -97,6 +108,7 @@ std::optional<ConstraintHint> read_row(sarvik::EGraph& egraph, const sarvik::Fun
 void read_and_decode(sarvik::EGraph& egraph, const sarvik::FunctionRowListing& listing, std::size_t begin,
                      std::size_t end, Chunk& chunk) {
   HintRowReader reader(listing.extractor(), egraph);
+  TermWalk walk;
   std::vector<std::optional<ConstraintHint>> read;
   read.reserve(end - begin);
   std::vector<sarvik::TermId> rebuilt;
@@ -110,7 +122,7 @@ void read_and_decode(sarvik::EGraph& egraph, const sarvik::FunctionRowListing& l
     if ((row - begin) % sarvik::FunctionRowListing::kRowsPrefetched == 0) {
       listing.prefetch_column(row, std::min(end, row + sarvik::FunctionRowListing::kRowsPrefetched), 0, ahead);
     }
-    read.push_back(read_row(egraph, listing, reader, row));
+    read.push_back(read_row(egraph, listing, reader, walk, row));
     if (read.back()) continue;
     sarvik::FunctionRowTerms terms = listing.terms(egraph, row, row + 1, std::move(chunk.termdag));
     chunk.termdag = std::move(terms.termdag);
