@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "corvane_constraint_detection/mapping/constraint_instance_resolution.h"
 #include "corvane_constraint_detection/mapping/constraint_instance_set.h"
@@ -480,6 +481,20 @@ bool distinct_constraints(const std::vector<Record>& records, Id id) {
   for (const Record& r : records) ids.push_back(id(r));
   // A list of rows mostly maps onto ascending ids, which need no sort.
   if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end()) return true;
+  // Ids of a list of rows lie close together, and marking each in their
+  // range finds a repeated one without the sort, which had been most of
+  // this check where the hints do not come in the order of their
+  // constraints (10^4 SOS1 rows). Ids spread wider are sorted.
+  const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+  if (*high - *low < 4 * ids.size()) {
+    std::vector<bool> met(*high - *low + 1);
+    const std::uint64_t base = *low;
+    for (std::uint64_t id : ids) {
+      if (met[id - base]) return false;
+      met[id - base] = true;
+    }
+    return true;
+  }
   std::sort(ids.begin(), ids.end());
   return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
 }
