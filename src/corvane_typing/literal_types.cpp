@@ -25,16 +25,17 @@ const ast::Type& static_scalar(ast::ScalarKind kind) {
 ast::Type literal_own_type(const ast::Literal& literal) {
   return std::visit(Overloaded{
                         [](const ast::lit::Integer& i) -> ast::Type {
-                          const std::int64_t v = i.value.inner;
-                          return static_scalar(v < 0    ? ast::ScalarKind::Integer
-                                               : v <= 1 ? ast::ScalarKind::Binary
-                                                        : ast::ScalarKind::Natural);
+                          return static_scalar(integer_literal_kind(i.value.inner));
                         },
                         [](const ast::lit::Float&) -> ast::Type { return static_scalar(ast::ScalarKind::Float); },
                         [](const ast::lit::String&) -> ast::Type { return ast::make_string(); },
                         [](const ast::lit::Bool&) -> ast::Type { return ast::make_bool(); },
                     },
                     literal.v);
+}
+
+ast::ScalarKind integer_literal_kind(std::int64_t value) {
+  return value < 0 ? ast::ScalarKind::Integer : value <= 1 ? ast::ScalarKind::Binary : ast::ScalarKind::Natural;
 }
 
 ast::Literal literal_type(const ast::Literal& literal) {

@@ -5,9 +5,11 @@
 #include <absl/container/node_hash_map.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <span>
 #include <utility>
@@ -164,6 +166,11 @@ struct SingleMemberShapes::Table {
   // integers throughout.
   absl::flat_hash_map<std::int64_t, Hole> holes;
   std::vector<ast::Type> hole_types;
+  // The index in hole_types of the own type of the integers of each scalar
+  // kind met so far, the type's only part an integer's value decides: the
+  // rows of a long list each bring an integer new to the list, whose own
+  // type had been made and compared with the types met for every one.
+  std::array<std::optional<std::uint64_t>, 4> kind_types;
   // The hash of each family domain met so far, by its node: the families
   // of a list of rows share their domains (FamilyDomains), which would
   // otherwise be walked once per row. The domain is kept, so that no other
@@ -197,7 +204,11 @@ const SingleMemberShapes::Hole& SingleMemberShapes::hole(const ast::LExpr& subsc
 
 const SingleMemberShapes::Hole& SingleMemberShapes::integer_hole(std::int64_t value) {
   const auto [it, inserted] = table_->holes.try_emplace(value);
-  if (inserted) it->second = Hole{hole_type_index(integer_own_type(value)), integer_position(value)};
+  if (!inserted) return it->second;
+  const auto kind = static_cast<std::size_t>(typing::integer_literal_kind(value));
+  std::optional<std::uint64_t>& type = table_->kind_types[kind];
+  if (!type) type = hole_type_index(integer_own_type(value));
+  it->second = Hole{*type, integer_position(value)};
   return it->second;
 }
 

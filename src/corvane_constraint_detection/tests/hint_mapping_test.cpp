@@ -12,6 +12,7 @@
 
 #include "corvane_constraint_detection/mapping/constraint_instance_set.h"
 #include "corvane_constraint_detection/mapping/map_constraint_hints.h"
+#include "corvane_constraint_detection/mapping/single_member_shapes.h"
 #include "corvane_constraint_detection/mapping/variables_expr.h"
 #include "corvane_constraint_detection/tests/hint_mapping_fixtures.h"
 
@@ -210,6 +211,38 @@ TEST(HintMapping, SingleMembersOfOneShape) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(alone(row.hints), row.expected);
     EXPECT_EQ(together(row.hints), row.expected);
+  }
+}
+
+// A term's integer subscripts are holes that keep only the integer's own
+// type: integers of one type give one shape, of two types two, whichever
+// types the list met first.
+TEST(HintMapping, IntegerSubscriptsShapeByTheirOwnTypes) {
+  struct Row {
+    const char* what;
+    std::int64_t first;
+    std::int64_t second;
+    bool same;
+  };
+  const Row rows[] = {
+      {"a natural before any binary", 2, 7, true},
+      {"two binaries", 1, 0, true},
+      {"a binary and a natural", 1, 2, false},
+      {"two negatives", -1, -4, true},
+      {"a natural and a negative", 5, -2, false},
+      {"a binary and a negative", 0, -1, false},
+      {"a natural after the negatives", 3, 9, true},
+  };
+  SingleMemberShapes shapes;
+  auto codes = [&](std::int64_t k) {
+    const std::optional<SingleMemberShapes::TermShape> shape = shapes.of_term(v_var("x", {h_int(k)}));
+    return shape ? shape->codes : std::vector<std::uint64_t>{};
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<std::uint64_t> first = codes(row.first);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first == codes(row.second), row.same);
   }
 }
 
