@@ -8,9 +8,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,25 @@
 
 namespace corvane::sarvik_conversion {
 namespace node_encoder_detail {
+
+// A head's name given as a template argument, so that each name a call
+// site writes has a slot of its own (NodeSteps::named_head).
+template <std::size_t N>
+struct HeadName {
+  // Implicit: call sites write the literal alone.
+  constexpr HeadName(const char (&text)[N]) {  // NOLINT(google-explicit-constructor)
+    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
+  }
+  constexpr std::string_view view() const { return std::string_view(chars, N - 1); }
+  char chars[N];
+};
+
+// The slots are shared by every universe's steps and drawn once per name;
+// which slot a name draws does not reach any output.
+inline std::size_t next_named_head_slot() {
+  static std::atomic<std::size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 template <class X>
 class NodeSteps {
@@ -130,6 +151,26 @@ class NodeSteps {
     return std::visit([&](const auto& alt) { return type_alt(t, alt); }, t.v());
   }
 
+  // A head this file names by a literal, resolved at its first call in
+  // this run and read by its slot ever after: the recent heads' check of
+  // the text, there for names that are no literals, had been most of a
+  // head's cost at every node.
+  template <HeadName Name>
+  sarvik::GroundFacts::Head named_head() {
+    static const std::size_t slot = next_named_head_slot();
+    if (slot >= named_heads_.size()) named_heads_.resize(slot + 1);
+    sarvik::GroundFacts::Head& known = named_heads_[slot];
+    if (known.entry == nullptr) known = head(Name.view());
+    return known;
+  }
+  template <HeadName Name>
+  Operand call(std::initializer_list<Operand> args) {
+    return facts_.call(named_head<Name>(), std::span<const Operand>(args.begin(), args.size()));
+  }
+  template <HeadName Name>
+  Operand call(const Args& args) {
+    return facts_.call(named_head<Name>(), std::span<const Operand>(args.data(), args.size()));
+  }
   Operand call(std::string_view head_name, std::initializer_list<Operand> args) {
     return facts_.call(head(head_name), std::span<const Operand>(args.begin(), args.size()));
   }
@@ -142,24 +183,38 @@ class NodeSteps {
   // many nodes end alike (every subscript of a row's element ends in the
   // same column), and each repeated cell had been a step finding that row.
   // The call adds no cell, so the cell's slot is taken before it.
-  // The cells are kept per cons head, keyed by the two operands in one
+  // The cells are kept per list sort, keyed by the two operands in one
   // word: a key of the head and both operands had been hashed field by
   // field at every cell.
-  Operand cons_cell(sarvik::GroundFacts::Head cons, Operand item, Operand rest) {
-    absl::flat_hash_map<std::uint64_t, Operand>& cells = cons_cells_of(cons);
-    auto [it, fresh] = cells.try_emplace(std::uint64_t{item.index} << 32 | rest.index);
+  struct ListHeads;
+  Operand cons_cell(ListHeads& heads, Operand item, Operand rest) {
+    auto [it, fresh] = heads.cells.try_emplace(std::uint64_t{item.index} << 32 | rest.index);
     if (fresh) {
       const Operand args[] = {item, rest};
-      it->second = facts_.call(cons, args);
+      it->second = facts_.call(heads.cons, args);
     }
     return it->second;
   }
 
-  absl::flat_hash_map<std::uint64_t, Operand>& cons_cells_of(sarvik::GroundFacts::Head cons) {
-    for (ConsCells& known : cons_cells_) {
-      if (known.head == cons.entry) return known.cells;
+  // A list sort's empty list and cons head, found at its first list: the
+  // empty list is a nullary call, whose later calls return the first one's
+  // operand with no step, and the sorts' constructor names are no literals
+  // named_head could slot, so every list had looked both heads up by text.
+  struct ListHeads {
+    const ListSort* sort;
+    Operand nil;
+    sarvik::GroundFacts::Head cons;
+    absl::flat_hash_map<std::uint64_t, Operand> cells;
+  };
+  // The list sorts are the program's own (vec_repr.h), each at one address
+  // for the whole run, so a sort is known by its address.
+  ListHeads& list_heads(const ListSort& sort) {
+    for (ListHeads& known : list_heads_) {
+      if (known.sort == &sort) return known;
     }
-    return cons_cells_.emplace_back(ConsCells{cons.entry, {}}).cells;
+    const ListConstructors& names = sort.repr.constructors();
+    const Operand nil = call(names.nil, {});
+    return list_heads_.emplace_back(ListHeads{&sort, nil, head(names.cons), {}});
   }
 
   // The extension slot's term; the empty slot, a nullary call, only once
@@ -199,14 +254,12 @@ class NodeSteps {
   // chain from the last element, or the wrapped vector.
   Operand list(const ListSort& sort, const Args& items) {
     if (sort.repr.is_list()) {
-      const ListConstructors& names = sort.repr.constructors();
-      Operand term = call(names.nil, {});
-      if (items.empty()) return term;
-      const sarvik::GroundFacts::Head cons = head(names.cons);
-      for (std::size_t i = items.size(); i-- > 0;) term = cons_cell(cons, items[i], term);
+      ListHeads& heads = list_heads(sort);
+      Operand term = heads.nil;
+      for (std::size_t i = items.size(); i-- > 0;) term = cons_cell(heads, items[i], term);
       return term;
     }
-    const Operand inner = items.empty() ? call("vec-empty", {}) : call("vec-of", items);
+    const Operand inner = items.empty() ? call<"vec-empty">({}) : call<"vec-of">(items);
     auto [it, fresh] = vec_heads_.try_emplace(sort.name);
     if (fresh) it->second = "Mk" + sort.name;
     return call(it->second, {inner});
@@ -257,11 +310,11 @@ class NodeSteps {
         [&](const auto& alt) {
           using T = std::decay_t<decltype(alt)>;
           if constexpr (std::is_same_v<T, cond::Let<X>>) {
-            return call("Let", {parts.first, parts.second});
+            return call<"Let">({parts.first, parts.second});
           } else if constexpr (std::is_same_v<T, cond::BelongTo<X>>) {
-            return call("BelongTo", {parts.first, parts.second, ext_leaf(alt.ext)});
+            return call<"BelongTo">({parts.first, parts.second, ext_leaf(alt.ext)});
           } else {
-            return call("SuchThat", {parts.first});
+            return call<"SuchThat">({parts.first});
           }
         },
         c.v);
@@ -289,20 +342,20 @@ class NodeSteps {
     const sarvik_ast::Variable& v = x.var;
     const Operand name = facts_.literal(sarvik::Literal::string(v.name.to_string()));
     const Operand suffix = facts_.literal(sarvik::Literal::integer(std::bit_cast<std::int64_t>(v.suffix)));
-    const Operand nonce = call("MkNonce", {facts_.literal(sarvik::Literal::integer(v.nonce.value))});
-    return call("Var", {call("MkVar", {name, suffix, nonce})});
+    const Operand nonce = call<"MkNonce">({facts_.literal(sarvik::Literal::integer(v.nonce.value))});
+    return call<"Var">({call<"MkVar">({name, suffix, nonce})});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::FVar& x) {
-    return call("FVar", {leaf(Term<Symbol>::to_expr(x.name))});
+    return call<"FVar">({leaf(Term<Symbol>::to_expr(x.name))});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Scalar& x) {
-    return call("Scalar", {facts_.literal(sarvik::Literal::floating(x.value))});
+    return call<"Scalar">({facts_.literal(sarvik::Literal::floating(x.value))});
   }
   Operand expr_alt(const CVExpr<X>& e, const expr::Str&) { return plain(e); }
   Operand expr_alt(const CVExpr<X>& e, const expr::Bool&) { return plain(e); }
   Operand expr_alt(const CVExpr<X>& e, const expr::Nothing&) { return plain(e); }
-  Operand expr_alt(const CVExpr<X>&, const expr::Tuple<X>& x) { return call("Tuple", {exprs(x.items)}); }
-  Operand expr_alt(const CVExpr<X>&, const expr::List<X>& x) { return call("List", {exprs(x.items)}); }
+  Operand expr_alt(const CVExpr<X>&, const expr::Tuple<X>& x) { return call<"Tuple">({exprs(x.items)}); }
+  Operand expr_alt(const CVExpr<X>&, const expr::List<X>& x) { return call<"List">({exprs(x.items)}); }
   Operand expr_alt(const CVExpr<X>&, const expr::Dict<X>& x) {
     std::vector<std::pair<Operand, Operand>> nodes(x.entries.size());
     for (std::size_t i = 0; i < x.entries.size(); ++i) {
@@ -310,65 +363,65 @@ class NodeSteps {
       nodes[i] = {expr(x.entries[i].key), value};
     }
     Args pairs(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) pairs[i] = call("MkCVExprPair", {nodes[i].first, nodes[i].second});
-    return call("Dict", {list(expr_pairs_list_sort(), pairs)});
+    for (std::size_t i = 0; i < nodes.size(); ++i) pairs[i] = call<"MkCVExprPair">({nodes[i].first, nodes[i].second});
+    return call<"Dict">({list(expr_pairs_list_sort(), pairs)});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::SetComprehension<X>& x) {
     const std::vector<ConditionParts> parts = condition_list_nodes(x.conditions);
     const Operand term = expr(x.term);
     const Operand conditions = condition_list(x.conditions, parts);
-    return call("SetComprehension", {term, conditions});
+    return call<"SetComprehension">({term, conditions});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Slice<X>& x) {
     const Operand step = expr(x.step);
     const Operand end = expr(x.end);
     const Operand start = expr(x.start);
-    return call("Slice", {start, end, step});
+    return call<"Slice">({start, end, step});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Call<X>& x) {
     const std::vector<CVExpr<X>>& items = x.args;
     const ListSort& sort = exprs_list_sort();
     const Args args = each(sort, items, [&](const CVExpr<X>& a) { return expr(a); });
     const Operand function = op_leaf(LeafKind::PrimOp, x.function);
-    return call("Call", {function, list(sort, args)});
+    return call<"Call">({function, list(sort, args)});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Fold<X>& x) {
     const Operand body = expr(x.body);
     const std::vector<ConditionParts> parts = condition_list_nodes(x.conditions);
     const Operand op = op_leaf(LeafKind::FoldOp, x.op);
     const Operand conditions = condition_list(x.conditions, parts);
-    return call("Fold", {op, conditions, body});
+    return call<"Fold">({op, conditions, body});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Bin<X>& x) {
     const Operand rhs = expr(x.rhs);
     const Operand lhs = expr(x.lhs);
     const Operand op = op_leaf(LeafKind::BinOp, x.op);
-    return call("Bin", {lhs, op, rhs});
+    return call<"Bin">({lhs, op, rhs});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Lam<X>& x) {
     std::optional<Operand> hint;
     if (x.type_hint) hint = type(*x.type_hint);
     const Operand body = expr(x.body);
     const Operand pattern = expr(x.pattern);
-    const Operand optional = hint ? call("OptionalType_some", {*hint}) : call("OptionalType_none", {});
-    return call("Lam", {pattern, body, optional});
+    const Operand optional = hint ? call<"OptionalType_some">({*hint}) : call<"OptionalType_none">({});
+    return call<"Lam">({pattern, body, optional});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::App<X>& x) {
     const Operand arg = expr(x.arg);
     const Operand function = expr(x.function);
-    return call("App", {function, arg});
+    return call<"App">({function, arg});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Subscript<X>& x) {
     const ListSort& sort = exprs_list_sort();
     const Args subscripts = each(sort, x.subscripts, [&](const CVExpr<X>& a) { return expr(a); });
     const Operand base = expr(x.base);
     const Operand list_term = list(sort, subscripts);
-    return call("Subscript", {base, list_term, ext_leaf(x.ext)});
+    return call<"Subscript">({base, list_term, ext_leaf(x.ext)});
   }
   Operand expr_alt(const CVExpr<X>&, const expr::Sig<X>& x) {
     const Operand body = expr(x.body);
     const Operand sig = type(x.sig);
-    return call("Sig", {sig, body});
+    return call<"Sig">({sig, body});
   }
   Operand expr_alt(const CVExpr<X>& e, const expr::Ext<X>&) { return plain(e); }
 
@@ -377,8 +430,8 @@ class NodeSteps {
   Operand type_alt(const CVType<X>& t, const ty::LiteralString&) { return plain(t); }
   Operand type_alt(const CVType<X>& t, const ty::CategoryLabel&) { return plain(t); }
   Operand type_alt(const CVType<X>& t, const ty::Scalar&) { return plain(t); }
-  Operand type_alt(const CVType<X>&, const ty::RangeNat<X>& x) { return call("RangeNatTy", {expr(x.bound)}); }
-  Operand type_alt(const CVType<X>&, const ty::ElementOf<X>& x) { return call("ElementOfTy", {expr(x.set)}); }
+  Operand type_alt(const CVType<X>&, const ty::RangeNat<X>& x) { return call<"RangeNatTy">({expr(x.bound)}); }
+  Operand type_alt(const CVType<X>&, const ty::ElementOf<X>& x) { return call<"ElementOfTy">({expr(x.set)}); }
   Operand type_alt(const CVType<X>&, const ty::ArrayLike<X>& x) {
     std::vector<std::optional<Operand>> dim_types(x.shape.size());
     for (std::size_t i = 0; i < x.shape.size(); ++i) {
@@ -392,41 +445,41 @@ class NodeSteps {
     Args dims(x.shape.size());
     for (std::size_t i = 0; i < x.shape.size(); ++i) {
       if (std::holds_alternative<dim::Fixed<X>>(x.shape[i].v)) {
-        dims[i] = call("Fixed", {*dim_types[i]});
+        dims[i] = call<"Fixed">({*dim_types[i]});
       } else if (std::holds_alternative<dim::AtMost<X>>(x.shape[i].v)) {
-        dims[i] = call("AtMost", {*dim_types[i]});
+        dims[i] = call<"AtMost">({*dim_types[i]});
       } else {
-        dims[i] = call("InferredFromData", {});
+        dims[i] = call<"InferredFromData">({});
       }
     }
     const Operand shape = list(array_dims_list_sort(), dims);
-    return call("ArrayLikeTy", {element, shape, leaf(Term<bool>::to_expr(x.jagged))});
+    return call<"ArrayLikeTy">({element, shape, leaf(Term<bool>::to_expr(x.jagged))});
   }
   Operand type_alt(const CVType<X>&, const ty::TotalDict<X>& x) {
     const Operand keys = type(x.keys);
     const Operand element = type(x.element);
-    return call("TotalDictTy", {element, keys});
+    return call<"TotalDictTy">({element, keys});
   }
   Operand type_alt(const CVType<X>&, const ty::PartialDict<X>& x) {
     const Operand keys = type(x.keys);
     const Operand element = type(x.element);
-    return call("PartialDictTy", {element, keys});
+    return call<"PartialDictTy">({element, keys});
   }
   Operand type_alt(const CVType<X>&, const ty::Tuple<X>& x) {
     const ListSort& sort = types_list_sort();
     const Args items = each(sort, x.items, [&](const CVType<X>& i) { return type(i); });
-    return call("TupleTy", {list(sort, items)});
+    return call<"TupleTy">({list(sort, items)});
   }
-  Operand type_alt(const CVType<X>&, const ty::Set<X>& x) { return call("SetTy", {type(x.element)}); }
+  Operand type_alt(const CVType<X>&, const ty::Set<X>& x) { return call<"SetTy">({type(x.element)}); }
   Operand type_alt(const CVType<X>&, const ty::Arrow<X>& x) {
     const Operand codomain = type(x.codomain);
     const Operand domain = type(x.domain);
-    return call("ArrowTy", {domain, codomain});
+    return call<"ArrowTy">({domain, codomain});
   }
   Operand type_alt(const CVType<X>&, const ty::Comparison<X>& x) {
     const Operand rhs = type(x.rhs);
     const Operand lhs = type(x.lhs);
-    return call("ComparisonTy", {lhs, rhs});
+    return call<"ComparisonTy">({lhs, rhs});
   }
   Operand type_alt(const CVType<X>& t, const ty::Bottom&) { return plain(t); }
   Operand type_alt(const CVType<X>& t, const ty::Slice&) { return plain(t); }
@@ -447,15 +500,14 @@ class NodeSteps {
   static constexpr unsigned kRecentHeadBits = 5;
   static constexpr std::size_t kRecentHeads = std::size_t{1} << kRecentHeadBits;
   std::array<RecentHead, kRecentHeads> recent_heads_;
+  // By named_head's slot; an empty head is one not resolved yet.
+  std::vector<sarvik::GroundFacts::Head> named_heads_;
   std::uint64_t recent_clock_ = 0;
   absl::flat_hash_map<std::string, std::string> vec_heads_;
   absl::InlinedVector<std::pair<std::pair<std::uint8_t, int>, Operand>, 8> leaves_;
-  // A universe has a list sort or two of cons cells.
-  struct ConsCells {
-    const void* head;
-    absl::flat_hash_map<std::uint64_t, Operand> cells;
-  };
-  std::vector<ConsCells> cons_cells_;
+  // A universe has a list sort or two in the list form. A deque: the
+  // entries are handed out by reference while later sorts are added.
+  std::deque<ListHeads> list_heads_;
   std::optional<Operand> no_ext_;
 };
 
