@@ -119,6 +119,11 @@ class ExternalFunction {
   // orderings of the term encoding's rules had cost two virtual calls a
   // row. A call of another arity still goes through invoke.
   virtual std::optional<ValueComparison> comparison() const { return std::nullopt; }
+  // Whether invoke answers by its arguments alone and has no effect: it
+  // reads no table or base value, makes none and never stops the run, so
+  // that a batch may call it on any thread, in any order (see
+  // free_join/ordered_actions.h).
+  virtual bool pure() const { return false; }
 };
 
 // A maintained index behind a once-cell: the first reader after a merge

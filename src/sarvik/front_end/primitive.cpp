@@ -18,6 +18,7 @@ class ApplyingFunction final : public ExternalFunction {
   }
   bool fails_on_equal_arguments() const override { return primitive_->fails_on_equal_arguments(); }
   std::optional<ValueComparison> comparison() const override { return primitive_->comparison(); }
+  bool pure() const override { return primitive_->is_pure(); }
 
  private:
   std::shared_ptr<const Primitive> primitive_;

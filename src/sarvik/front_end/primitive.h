@@ -39,8 +39,9 @@ class Primitive {
   // Whether apply has no result for two equal arguments, and no effect.
   virtual bool fails_on_equal_arguments() const { return false; }
   // Whether apply's result depends on its arguments alone and it has no
-  // effect, so that a second call on the same arguments in one action may
-  // take the first one's result instead.
+  // effect, making no base value either, so that a second call on the
+  // same arguments in one action may take the first one's result instead,
+  // and a parallel run may call it in any order (ExternalFunction::pure).
   virtual bool is_pure() const { return false; }
   // The comparison apply computes on two arguments, if it is one (see
   // ExternalFunction::comparison); apply must give the same answers.

@@ -51,7 +51,9 @@ inline BaseValues& state_base_values(ExecutionState& state) {
 
 // How a native type lives in a Value. `Stored` is the type registered
 // with BaseValues and the sort's value type; has_literal tells whether
-// validators can read and write it as a literal.
+// validators can read and write it as a literal; in_value, when present
+// and true, that the Value is the native value itself, read and written
+// without the base values.
 template <class T>
 struct ValueCodec;
 
@@ -59,6 +61,7 @@ template <>
 struct ValueCodec<bool> {
   using Stored = bool;
   static constexpr bool has_literal = true;
+  static constexpr bool in_value = true;
   // Any non-zero Value reads as true; writes are 0 or 1.
   static bool decode(const BaseValues&, Value v) { return v.raw() != 0; }
   static Value encode(const BaseValues&, bool b) { return Value(b ? 1 : 0); }
@@ -73,6 +76,7 @@ template <>
 struct ValueCodec<Unit> {
   using Stored = Unit;
   static constexpr bool has_literal = true;
+  static constexpr bool in_value = true;
   static Unit decode(const BaseValues&, Value) { return Unit{}; }
   static Value encode(const BaseValues&, Unit) { return Value(0); }
   static std::optional<Unit> from_literal(const Literal& l) {
@@ -148,6 +152,15 @@ struct ResultOf<std::optional<R>> {
 template <class T>
 using Plain = std::remove_cvref_t<T>;
 
+template <class T>
+constexpr bool in_value() {
+  if constexpr (requires { ValueCodec<T>::in_value; }) {
+    return ValueCodec<T>::in_value;
+  } else {
+    return false;
+  }
+}
+
 // The literal of argument i, or the validator's internal errors.
 template <class T>
 T literal_argument(const TermDag& termdag, std::span<const TermId> args, std::size_t i) {
@@ -182,6 +195,13 @@ class FixedPrimitive final : public Primitive {
   std::string name() const override { return name_; }
   std::unique_ptr<TypeConstraint> get_type_constraints(const Span& span) const override {
     return SimpleTypeConstraint(name_, signature_, span).into_box();
+  }
+  // Over values held in the Value itself, the native function (which
+  // keeps no state) reads and makes no base value: the guards and
+  // connectives of the term encoding's rebuild rules.
+  bool is_pure() const override {
+    return (primitive_templates_detail::in_value<Result>() && ... &&
+            primitive_templates_detail::in_value<primitive_templates_detail::Plain<A>>());
   }
   std::optional<Value> apply(ExecutionState& state, std::span<const Value> args) const override {
     primitive_templates_detail::expect_arity(args, kArity);
@@ -267,6 +287,10 @@ class VariadicPrimitive final : public Primitive {
         .with_all_arguments_sort(argument_sort_)
         .with_output_sort(result_sort_)
         .into_box();
+  }
+  // As a fixed-signature primitive's.
+  bool is_pure() const override {
+    return primitive_templates_detail::in_value<Result>() && primitive_templates_detail::in_value<T>();
   }
   std::optional<Value> apply(ExecutionState& state, std::span<const Value> args) const override {
     const BaseValues& bv = state_base_values(state);

@@ -1,5 +1,6 @@
 // The boolean and string sorts' primitives: the variadic "or" and "+" with
-// no arguments, "guard" as a filter, "replace" left to right.
+// no arguments, "guard" as a filter, "replace" left to right, and which
+// of them are pure.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -45,6 +46,32 @@ TEST(SortBool, Primitives) {
   }
   EXPECT_EQ(eval<Unit>(host, "guard", true).has_value(), true);
   EXPECT_EQ(eval<Unit>(host, "guard", false).has_value(), false);
+}
+
+TEST(SortBool, OnlyPrimitivesOverValuesHeldInPlaceArePure) {
+  SortTestHost host;
+  struct Case {
+    const char* op;
+    std::vector<std::string> sorts;
+    bool pure;
+  };
+  const Case cases[] = {
+      {"or", {"bool", "bool", "bool", "bool"}, true},
+      {"guard", {"bool", "Unit"}, true},
+      {"not", {"bool", "bool"}, true},
+      {"=>", {"bool", "bool", "bool"}, true},
+      // Reads its arguments through the base values.
+      {"<", {"i64", "i64", "Unit"}, false},
+      // Makes a base value of its result, whose id depends on the order
+      // of the calls.
+      {"+", {"i64", "i64", "i64"}, false},
+      {"+", {"String", "String", "String"}, false},
+  };
+  for (const Case& c : cases) {
+    const sarvik::PrimitiveEntry& entry = sort_eval::resolve(host, c.op, c.sorts);
+    EXPECT_EQ(entry.primitive->is_pure(), c.pure) << c.op << " " << c.sorts.back();
+    EXPECT_EQ(host.db().external_function(entry.id).pure(), c.pure) << c.op << " " << c.sorts.back();
+  }
 }
 
 TEST(SortString, Primitives) {

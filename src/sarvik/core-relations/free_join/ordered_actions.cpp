@@ -2,6 +2,8 @@
 #include "sarvik/core-relations/free_join/ordered_actions.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <variant>
 
 #include "sarvik/core-relations/action/execution_state.h"
@@ -45,6 +47,47 @@ bool draws_fresh_values(const Instr::LookupOrInsert& op) {
   return false;
 }
 
+// Whether an entry may hold an id a lookup-or-insert of the program drew,
+// given the variables bound so far that may.
+bool may_hold_draw(std::span<const QueryEntry> entries, const std::vector<Variable>& drawn) {
+  return std::any_of(entries.begin(), entries.end(), [&](const QueryEntry& e) {
+    return e.is_var() && std::find(drawn.begin(), drawn.end(), e.as_var()) != drawn.end();
+  });
+}
+
+// Adds the variable the instruction binds when it may hold a draw: a
+// drawing lookup-or-insert's, and whatever an instruction binds from a
+// variable that may (a row made from it, a default, a call's answer, which
+// an ordering takes from its arguments). A lookup's answer is a stored
+// value, never a draw.
+void note_draws(const Instr::Op& op, std::vector<Variable>& drawn) {
+  const auto from = [&](std::span<const QueryEntry> entries) { return may_hold_draw(entries, drawn); };
+  std::optional<Variable> bound = std::visit(
+      corvane::Overloaded{
+          [&](const Instr::LookupOrInsert& op) -> std::optional<Variable> {
+            bool draw = draws_fresh_values(op) || from(op.args);
+            for (const WriteVal& d : op.defaults) {
+              const auto* e = std::get_if<WriteVal::Entry>(&d.val);
+              if (e != nullptr && from(std::span(&e->entry, 1))) draw = true;
+            }
+            return draw ? std::optional(op.dst_var) : std::nullopt;
+          },
+          [&](const Instr::LookupWithDefault& op) {
+            return from(std::span(&op.fallback, 1)) ? std::optional(op.dst_var) : std::nullopt;
+          },
+          [&](const Instr::LookupWithFallback& op) {
+            return from(op.func_args) ? std::optional(op.dst_var) : std::nullopt;
+          },
+          [&](const Instr::CallExternal& op) { return from(op.args) ? std::optional(op.dst_var) : std::nullopt; },
+          [&](const Instr::CallExternalWithFallback& op) {
+            return from(op.args1) || from(op.args2) ? std::optional(op.dst_var) : std::nullopt;
+          },
+          [](const auto&) -> std::optional<Variable> { return std::nullopt; },
+      },
+      op);
+  if (bound) drawn.push_back(*bound);
+}
+
 }  // namespace
 
 OrderTies order_ties(const RuleSet& rules, Database& db) {
@@ -71,6 +114,18 @@ OrderTies order_ties(const RuleSet& rules, Database& db) {
     };
     if (const auto* call = std::get_if<Instr::CallExternal>(&op); call != nullptr) {
       if (note_comparison(call->func, call->args.size(), false)) return;
+      // A pure function answers by its arguments alone, the same wherever
+      // the batch runs; the term encoding's rebuild rules guard every
+      // match with an `or` of inequalities, and had run all their actions
+      // on the feeding thread. On a count's stand-ins it would answer for
+      // values that are not the ids the run gets, so batch_order takes it
+      // only where no argument may hold a draw.
+      if (db.external_function(call->func).pure()) {
+        if (std::find(ties.pure.begin(), ties.pure.end(), call->func) == ties.pure.end()) {
+          ties.pure.push_back(call->func);
+        }
+        return;
+      }
     }
     if (const auto* call = std::get_if<Instr::CallExternalWithFallback>(&op); call != nullptr) {
       if (note_comparison(call->f1, call->args1.size(), true)) return;
@@ -101,6 +156,8 @@ BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties) {
   const auto listed = [](const std::vector<ExternalFunctionId>& list, ExternalFunctionId func) {
     return std::find(list.begin(), list.end(), func) != list.end();
   };
+  // The variables bound so far that may hold a draw.
+  std::vector<Variable> drawn;
   BatchOrder order = BatchOrder::kAny;
   for (const Instr& instr : *program.instrs) {
     const BatchOrder of_instr = std::visit(
@@ -112,7 +169,8 @@ BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties) {
             [&](const Instr::CallExternal& op) {
               const bool comparison =
                   op.args.size() == 2 && (listed(ties.comparisons, op.func) || listed(ties.answering, op.func));
-              return comparison ? BatchOrder::kAny : BatchOrder::kSerial;
+              const bool pure = listed(ties.pure, op.func) && !may_hold_draw(op.args, drawn);
+              return comparison || pure ? BatchOrder::kAny : BatchOrder::kSerial;
             },
             [&](const Instr::CallExternalWithFallback& op) {
               const bool answered = op.args1.size() == 2 && listed(ties.answering, op.f1);
@@ -129,6 +187,7 @@ BatchOrder batch_order(const ActionProgram& program, const OrderTies& ties) {
         },
         instr.op);
     order = std::max(order, of_instr);
+    note_draws(instr.op, drawn);
   }
   return order;
 }

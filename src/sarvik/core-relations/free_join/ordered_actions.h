@@ -6,8 +6,9 @@
 // nothing moves during the run (the timestamp) runs as a task, spawned in
 // batch order, so its writes are keyed in that order. A full batch of a
 // program that calls an external function other than a comparison of two
-// values, or reads a counter that moves, runs at once on the calling
-// thread, so it sees the serial order's values. A full batch of a
+// values or a pure function of values no draw reaches, or reads a counter
+// that moves, runs at once on the calling thread, so it sees the serial
+// order's values. A full batch of a
 // program whose only tie to that order is the fresh ids it draws is set
 // aside with the key of its place; a group of
 // them is counted in parallel (each batch's draws, without drawing: a
@@ -74,6 +75,9 @@ struct OrderTies {
   // which alone may come with a fallback (never called then).
   std::vector<ExternalFunctionId> comparisons;
   std::vector<ExternalFunctionId> answering;
+  // The other pure functions they call (ExternalFunction::pure), which tie
+  // a batch to no order when no argument may hold a draw.
+  std::vector<ExternalFunctionId> pure;
   bool calls_out = false;
 };
 OrderTies order_ties(const RuleSet& rules, Database& db);

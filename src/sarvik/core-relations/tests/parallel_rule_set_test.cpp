@@ -591,6 +591,91 @@ TEST(ParallelRuleSet, ComparisonsOfDrawnIdsRunApartAndDrawTheSerialIds) {
   }
 }
 
+// A pure function of one value: its block of 16. Over a draw, the block
+// of a count's stand-in is not that of the id the run gets.
+struct Block : ExternalFunction {
+  std::unique_ptr<ExternalFunction> clone() const override { return std::make_unique<Block>(); }
+  std::optional<Value> invoke(ExecutionState&, std::span<const Value> args) override {
+    return Value(args[0].raw() / 16);
+  }
+  bool pure() const override { return true; }
+};
+
+// Every match of e(a, b) draws an id for a and an id for the block of b,
+// taken by a pure call, or, `over_draw`, of the id drawn for a: a call
+// over a draw ties its batch to the serial order, since the count would
+// take the blocks of stand-ins and draw for blocks the run never meets.
+ComparedRun run_pure_calls(std::size_t threads, bool over_draw) {
+  ScopedThreadCount count(threads);
+  Database db;
+  const TableId e = add_relation(db, 2);
+  const auto id_table = [&] {
+    return db.add_table(std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                        std::nullopt, {}, {});
+  };
+  const TableId id = id_table();
+  const TableId of_block = id_table();
+  const TableId written = add_relation(db, 3);
+  const CounterId ids = db.add_counter();
+  const ExternalFunctionId block = db.add_external_function(std::make_unique<Block>());
+  const std::uint32_t nodes = static_cast<std::uint32_t>(stress_size(3000, 300));
+  load(db, e, seeded_pairs(4 * nodes, nodes, 37));
+
+  RuleSetBuilder builder(db);
+  add_rule(builder, "block", {{e, {0, 1}}}, [&](RuleBuilder& rb, const std::vector<Variable>& v) {
+    const WriteVal fresh = WriteVal::inc_counter(ids);
+    const auto draw = [&](TableId table, Variable key) {
+      return rb.lookup_or_insert(table, std::vector<QueryEntry>{var(key)}, std::span(&fresh, 1), ColumnId(1)).value();
+    };
+    const Variable a = draw(id, v[0]);
+    const Variable b = rb.call_external(block, std::vector<QueryEntry>{var(over_draw ? a : v[1])});
+    const Variable c = draw(of_block, b);
+    rb.insert(written, std::vector<QueryEntry>{var(a), var(b), var(c)}).value();
+  });
+  const RuleSet rules = std::move(builder).build();
+  ComparedRun out;
+  for (const auto& [action, program] : rules.actions) out.order = batch_order(program, order_ties(rules, db));
+  try {
+    for (int run = 0; run < 2; ++run) out.counts.push_back(counts_of(db.run_rule_set(rules, 0), "block")[0]);
+  } catch (const std::exception& error) {
+    out.raised = error.what();
+    db.merge_all();
+  }
+  for (TableId t : {id, of_block, written}) out.tables.push_back(rows_of(db, t));
+  out.drawn = db.counters().read(ids);
+  return out;
+}
+
+TEST(ParallelRuleSet, PureCallsRunApartUnlessADrawReachesThem) {
+  const struct {
+    bool over_draw;
+    BatchOrder order;
+  } cases[] = {
+      // Over a matched value: the program's only tie is its draws.
+      {false, BatchOrder::kFreshValues},
+      // Over a drawn id: the batches run in the serial order.
+      {true, BatchOrder::kSerial},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.over_draw);
+    const ComparedRun serial = run_pure_calls(1, c.over_draw);
+    EXPECT_EQ(serial.order, c.order);
+    EXPECT_EQ(serial.raised, "");
+    // The blocks met are many, each drawn for once per run at most.
+    EXPECT_GT(serial.tables[1].size(), 8u);
+    for (std::size_t threads : {2, 15}) {
+      SCOPED_TRACE(threads);
+      const ComparedRun parallel = run_pure_calls(threads, c.over_draw);
+      EXPECT_EQ(parallel.raised, serial.raised);
+      EXPECT_EQ(parallel.counts, serial.counts);
+      EXPECT_EQ(parallel.drawn, serial.drawn);
+      for (std::size_t t = 0; t < serial.tables.size(); ++t) {
+        EXPECT_TRUE(parallel.tables[t] == serial.tables[t]) << "table " << t;
+      }
+    }
+  }
+}
+
 TEST(ParallelRuleSet, AJoinOnThousandsOfKeysDrawsTheSerialIds) {
   // l(a, b), r(b, c) over about 3,000 distinct b on either side (2,500
   // under the sanitizers, still above the cut): the join's outer keys are
