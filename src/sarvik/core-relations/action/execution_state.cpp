@@ -115,12 +115,25 @@ void ExecutionState::give_back_created_rows() noexcept {
   created_size_ = 0;
 }
 
-bool ExecutionState::count_can_hold_run(std::span<const Instr> instrs) {
-  return std::none_of(instrs.begin(), instrs.end(), [](const Instr& instr) {
+bool ExecutionState::count_can_hold_run(std::span<const Instr> instrs) const {
+  return std::none_of(instrs.begin(), instrs.end(), [&](const Instr& instr) {
+    if (const auto* call = std::get_if<Instr::CallExternal>(&instr.op)) {
+      return !follows_calls_of(call->func, call->args.size());
+    }
     return std::holds_alternative<Instr::LookupWithFallback>(instr.op) ||
-           std::holds_alternative<Instr::CallExternal>(instr.op) ||
            std::holds_alternative<Instr::CallExternalWithFallback>(instr.op);
   });
+}
+
+bool ExecutionState::follows_calls_of(ExternalFunctionId func, std::size_t arity) const {
+  if (db_ == nullptr) return false;
+  const ExternalFunction& f = db_->external_function(func);
+  return f.pure() || (arity == 2 && f.comparison().has_value());
+}
+
+bool ExecutionState::answers_as_run(ExternalFunctionId func, std::span<const QueryEntry> args) const {
+  if (!follows_calls_of(func, args.size())) return false;
+  return std::all_of(args.begin(), args.end(), [&](const QueryEntry& e) { return draws_.of_entry(e) == nullptr; });
 }
 
 void ExecutionState::keep_counted_writes(std::span<const FreshDraw> ranges) {

@@ -147,8 +147,10 @@ class ExecutionState {
   // Whether the count staged all its batch's writes, so that it can stand
   // for the batch's run.
   bool count_holds_run() const { return counting_fresh_values() && count_stages_; }
-  // Whether a count of the program can hold its run: it makes no call out.
-  static bool count_can_hold_run(std::span<const Instr> instrs);
+  // Whether a count of the program can hold its run: it makes no call out
+  // but of pure functions and comparisons, which it follows while no
+  // argument holds a draw (answers_as_run).
+  bool count_can_hold_run(std::span<const Instr> instrs) const;
   // Ends a count that holds its run: each staged stand-in becomes the id
   // `ranges` (the batch's, one per counter it drew from, as reserve takes
   // them) gives the draw, the tables are marked pending, and the buffers
@@ -284,6 +286,13 @@ class ExecutionState {
   // Whether draws are followed: in a count that stages.
   bool tracks_draws() const { return count_holds_run(); }
   void stop_count_staging() const { count_stages_ = false; }
+  // Whether a count follows a call of the function over `arity`
+  // arguments: it is pure, or a comparison of two values.
+  bool follows_calls_of(ExternalFunctionId func, std::size_t arity) const;
+  // Whether a counted call answers as the run's: its function is followed
+  // and none of its arguments holds a draw, so that its answers are the
+  // run's, none of them a draw.
+  bool answers_as_run(ExternalFunctionId func, std::span<const QueryEntry> args) const;
   // The tag of the draw just made from `counter` (see DrawTags).
   std::uint8_t draw_tag(CounterId counter) const;
   // Stages the live rows of `ops`, noting their draws (`entries` gives

@@ -121,13 +121,21 @@ void ExecutionState::run_instr(const Instr& instr, Mask& mask, Bindings& binding
   if (tracks_draws()) {
     // What a count follows: a value bound by anything but lookup-or-insert
     // is read from a table or is a constant, never a draw, unless it is a
-    // fallback variable's; a call out may be anything. A count that cannot
-    // follow its draws stops staging, and its batch runs again.
+    // fallback variable's; a call out may be anything, but a pure function
+    // or a comparison over values none of which is a draw answers as in
+    // the run. A count that cannot follow its draws stops staging, and its
+    // batch runs again.
     std::visit(
         [&](const auto& op) {
           using Op = std::decay_t<decltype(op)>;
-          if constexpr (std::is_same_v<Op, Instr::LookupWithFallback> || std::is_same_v<Op, Instr::CallExternal> ||
-                        std::is_same_v<Op, Instr::CallExternalWithFallback>) {
+          if constexpr (std::is_same_v<Op, Instr::CallExternal>) {
+            if (answers_as_run(op.func, op.args)) {
+              draws_.unbind(op.dst_var);
+            } else {
+              stop_count_staging();
+            }
+          } else if constexpr (std::is_same_v<Op, Instr::LookupWithFallback> ||
+                               std::is_same_v<Op, Instr::CallExternalWithFallback>) {
             stop_count_staging();
           } else if constexpr (std::is_same_v<Op, Instr::LookupWithDefault>) {
             if (op.fallback.is_var() && draws_.column(op.fallback.as_var()) != nullptr) {

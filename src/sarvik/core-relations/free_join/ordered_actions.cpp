@@ -339,7 +339,7 @@ void OrderedActionRunner::count_batch(SetAside& aside) {
     ExecutionState counting = aside.root->clone();
     counting.count_fresh_values();
     // A count that will stand for its run needs no lookups kept.
-    if (!ExecutionState::count_can_hold_run(*program.instrs)) counting.record_lookups(count.lookups);
+    if (!counting.count_can_hold_run(*program.instrs)) counting.record_lookups(count.lookups);
     // The task lays out its own copy: the batch itself runs later.
     Bindings bindings = aside.batch.laid_out(program);
     const std::size_t survivors = counting.run_instrs(*program.instrs, bindings);

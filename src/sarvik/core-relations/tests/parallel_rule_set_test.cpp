@@ -520,8 +520,10 @@ struct ComparedRun {
 // ids differ, and draws a third id for the smaller of the two, as the
 // term encoding's rewrites order a made term and a matched one: the
 // count meets the comparisons on stand-ins, and the third draw depends
-// on what they answer.
-ComparedRun run_compared_draws(std::size_t threads) {
+// on what they answer. The smaller is taken with a fallback, or, without
+// `min_with_fallback`, by a plain call: a count that took the orderings'
+// answers over its stand-ins for the run's would write a stand-in.
+ComparedRun run_compared_draws(std::size_t threads, bool min_with_fallback) {
   ScopedThreadCount count(threads);
   Database db;
   const TableId e = add_relation(db, 2);
@@ -550,7 +552,10 @@ ComparedRun run_compared_draws(std::size_t threads) {
     const Variable b = draw(id, v[1]);
     rb.call_external(ne, std::vector<QueryEntry>{var(a), var(b)});
     const Variable lo =
-        rb.call_external_with_fallback(min, std::vector<QueryEntry>{var(a), var(b)}, fails, std::vector<QueryEntry>{});
+        min_with_fallback
+            ? rb.call_external_with_fallback(min, std::vector<QueryEntry>{var(a), var(b)}, fails,
+                                             std::vector<QueryEntry>{})
+            : rb.call_external(min, std::vector<QueryEntry>{var(a), var(b)});
     const Variable hi = rb.call_external(max, std::vector<QueryEntry>{var(a), var(b)});
     const Variable c = draw(under, lo);
     rb.insert(written, std::vector<QueryEntry>{var(a), var(lo), var(hi), var(c)}).value();
@@ -570,23 +575,26 @@ ComparedRun run_compared_draws(std::size_t threads) {
 }
 
 TEST(ParallelRuleSet, ComparisonsOfDrawnIdsRunApartAndDrawTheSerialIds) {
-  const ComparedRun serial = run_compared_draws(1);
-  // Comparisons alone tie the batches to nothing but their draws.
-  EXPECT_EQ(serial.order, BatchOrder::kFreshValues);
-  EXPECT_EQ(serial.raised, "");
-  // Either side of the ordering was the smaller for some match.
-  std::set<bool> first_smaller;
-  for (const Row& r : serial.tables[2]) first_smaller.insert(r[0] == r[1]);
-  EXPECT_EQ(first_smaller.size(), 2u);
-  EXPECT_GT(serial.tables[1].size(), 0u);
-  for (std::size_t threads : {2, 15}) {
-    SCOPED_TRACE(threads);
-    const ComparedRun parallel = run_compared_draws(threads);
-    EXPECT_EQ(parallel.raised, serial.raised);
-    EXPECT_EQ(parallel.counts, serial.counts);
-    EXPECT_EQ(parallel.drawn, serial.drawn);
-    for (std::size_t t = 0; t < serial.tables.size(); ++t) {
-      EXPECT_TRUE(parallel.tables[t] == serial.tables[t]) << "table " << t;
+  for (const bool with_fallback : {true, false}) {
+    SCOPED_TRACE(with_fallback);
+    const ComparedRun serial = run_compared_draws(1, with_fallback);
+    // Comparisons alone tie the batches to nothing but their draws.
+    EXPECT_EQ(serial.order, BatchOrder::kFreshValues);
+    EXPECT_EQ(serial.raised, "");
+    // Either side of the ordering was the smaller for some match.
+    std::set<bool> first_smaller;
+    for (const Row& r : serial.tables[2]) first_smaller.insert(r[0] == r[1]);
+    EXPECT_EQ(first_smaller.size(), 2u);
+    EXPECT_GT(serial.tables[1].size(), 0u);
+    for (std::size_t threads : {2, 15}) {
+      SCOPED_TRACE(threads);
+      const ComparedRun parallel = run_compared_draws(threads, with_fallback);
+      EXPECT_EQ(parallel.raised, serial.raised);
+      EXPECT_EQ(parallel.counts, serial.counts);
+      EXPECT_EQ(parallel.drawn, serial.drawn);
+      for (std::size_t t = 0; t < serial.tables.size(); ++t) {
+        EXPECT_TRUE(parallel.tables[t] == serial.tables[t]) << "table " << t;
+      }
     }
   }
 }
