@@ -1,7 +1,9 @@
 // Whole saturations at every thread count the benchmarks use: the AC sum
 // of nine leaves (past the parallel thresholds of the rule-set run and the
-// merges) and a transitive closure print the same tables, sizes and
-// extracted roots at 1, 2, 4, 8 and 15 threads. Runs under ThreadSanitizer.
+// merges), the AC sum of eight in the term encoding (whose rebuild rules
+// call the boolean primitives on the workers) and a transitive closure
+// print the same tables, sizes and extracted roots at 1, 2, 4, 8 and 15
+// threads. Runs under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -17,9 +19,9 @@ constexpr std::size_t kThreadCounts[] = {1, 2, 4, 8, 15};
 
 // The printed outputs of the program, one string, at `threads` threads;
 // an error's display when it fails.
-std::string run_printed(std::size_t threads, const std::string& program) {
+std::string run_printed(std::size_t threads, const std::string& program, bool encoded) {
   sarvik::ScopedThreadCount scoped(threads);
-  sarvik::EGraph egraph = sarvik::EGraph::make_default();
+  sarvik::EGraph egraph = encoded ? sarvik::EGraph::make_term_encoded(false) : sarvik::EGraph::make_default();
   auto ran = egraph.parse_and_run_program(std::nullopt, program);
   if (!ran.ok()) return "error: " + ran.error().to_string();
   std::string printed;
@@ -27,13 +29,18 @@ std::string run_printed(std::size_t threads, const std::string& program) {
   return printed;
 }
 
-std::string ac_program(int leaves) {
+// With `listing`, the table and several extractions follow the size; the
+// term encoding's saturation is checked by its size and root alone, as
+// its listing and extraction of variants are slow under the sanitizer.
+std::string ac_program(int leaves, bool listing = true) {
   std::string sum = "(Var 1)";
   for (int i = 2; i <= leaves; ++i) sum = "(Add " + sum + " (Var " + std::to_string(i) + "))";
+  const std::string listed =
+      listing ? "(print-function Add 100000)\n(extract $root)\n(extract $root 8)\n(extract (Add (Var 9) (Var 1)))\n"
+              : "(extract $root)\n";
   return "(datatype M (Var i64) (Add M M))\n(rewrite (Add a b) (Add b a))\n"
          "(rewrite (Add (Add a b) c) (Add a (Add b c)))\n(let $root " + sum + ")\n"
-         "(run-schedule (saturate (run)))\n(print-size Add)\n(print-function Add 100000)\n"
-         "(extract $root)\n(extract $root 8)\n(extract (Add (Var 9) (Var 1)))\n";
+         "(run-schedule (saturate (run)))\n(print-size Add)\n" + listed;
 }
 
 // Chains long enough for a few hundred iterations and, together, for the
@@ -56,20 +63,22 @@ TEST(ThreadCountsStress, SaturationsPrintTheSameAtEveryThreadCount) {
   struct Case {
     const char* name;
     std::string program;
+    bool encoded;
     const char* size;
   };
-  // 3^9 - 2^10 + 1 Add rows; the four chains' paths, n(n-1)/2 each.
+  // 3^n - 2^(n+1) + 1 Add rows; the four chains' paths, n(n-1)/2 each.
   const Case cases[] = {
-      {"ac9", ac_program(9), "18660\n"},
-      {"closure", closure_program(), "32560\n"},
+      {"ac9", ac_program(9), false, "18660\n"},
+      {"ac8 encoded", ac_program(8, false), true, "6050\n"},
+      {"closure", closure_program(), false, "32560\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string one = run_printed(1, c.program);
+    const std::string one = run_printed(1, c.program, c.encoded);
     ASSERT_TRUE(one.starts_with(c.size)) << one.substr(0, 200);
     for (std::size_t threads : kThreadCounts) {
       SCOPED_TRACE(threads);
-      EXPECT_EQ(run_printed(threads, c.program), one);
+      EXPECT_EQ(run_printed(threads, c.program, c.encoded), one);
     }
   }
 }
