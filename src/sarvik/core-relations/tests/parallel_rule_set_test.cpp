@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -516,6 +517,38 @@ struct ComparedRun {
   std::string raised;
 };
 
+// Runs the one rule `rule` of `rules` twice and reads what a thread count
+// could change: the batches' order, the match counts, the rows of
+// `tables`, the ids drawn and the error raised, if any.
+ComparedRun run_twice(Database& db, const RuleSet& rules, const std::string& rule, CounterId ids,
+                      std::initializer_list<TableId> tables) {
+  ComparedRun out;
+  for (const auto& [action, program] : rules.actions) out.order = batch_order(program, order_ties(rules, db));
+  try {
+    for (int run = 0; run < 2; ++run) out.counts.push_back(counts_of(db.run_rule_set(rules, 0), rule)[0]);
+  } catch (const std::exception& error) {
+    out.raised = error.what();
+    db.merge_all();
+  }
+  for (TableId t : tables) out.tables.push_back(rows_of(db, t));
+  out.drawn = db.counters().read(ids);
+  return out;
+}
+
+// The run at 2 and at 15 threads is the serial one.
+void expect_as_serial(const ComparedRun& serial, const std::function<ComparedRun(std::size_t)>& run) {
+  for (std::size_t threads : {2, 15}) {
+    SCOPED_TRACE(threads);
+    const ComparedRun parallel = run(threads);
+    EXPECT_EQ(parallel.raised, serial.raised);
+    EXPECT_EQ(parallel.counts, serial.counts);
+    EXPECT_EQ(parallel.drawn, serial.drawn);
+    for (std::size_t t = 0; t < serial.tables.size(); ++t) {
+      EXPECT_TRUE(parallel.tables[t] == serial.tables[t]) << "table " << t;
+    }
+  }
+}
+
 // Every match of e(a, b) draws ids for a and for b, keeps the pairs whose
 // ids differ, and draws a third id for the smaller of the two, as the
 // term encoding's rewrites order a made term and a matched one: the
@@ -561,17 +594,7 @@ ComparedRun run_compared_draws(std::size_t threads, bool min_with_fallback) {
     rb.insert(written, std::vector<QueryEntry>{var(a), var(lo), var(hi), var(c)}).value();
   });
   const RuleSet rules = std::move(builder).build();
-  ComparedRun out;
-  for (const auto& [action, program] : rules.actions) out.order = batch_order(program, order_ties(rules, db));
-  try {
-    for (int run = 0; run < 2; ++run) out.counts.push_back(counts_of(db.run_rule_set(rules, 0), "compare")[0]);
-  } catch (const std::exception& error) {
-    out.raised = error.what();
-    db.merge_all();
-  }
-  for (TableId t : {id, under, written}) out.tables.push_back(rows_of(db, t));
-  out.drawn = db.counters().read(ids);
-  return out;
+  return run_twice(db, rules, "compare", ids, {id, under, written});
 }
 
 TEST(ParallelRuleSet, ComparisonsOfDrawnIdsRunApartAndDrawTheSerialIds) {
@@ -586,16 +609,7 @@ TEST(ParallelRuleSet, ComparisonsOfDrawnIdsRunApartAndDrawTheSerialIds) {
     for (const Row& r : serial.tables[2]) first_smaller.insert(r[0] == r[1]);
     EXPECT_EQ(first_smaller.size(), 2u);
     EXPECT_GT(serial.tables[1].size(), 0u);
-    for (std::size_t threads : {2, 15}) {
-      SCOPED_TRACE(threads);
-      const ComparedRun parallel = run_compared_draws(threads, with_fallback);
-      EXPECT_EQ(parallel.raised, serial.raised);
-      EXPECT_EQ(parallel.counts, serial.counts);
-      EXPECT_EQ(parallel.drawn, serial.drawn);
-      for (std::size_t t = 0; t < serial.tables.size(); ++t) {
-        EXPECT_TRUE(parallel.tables[t] == serial.tables[t]) << "table " << t;
-      }
-    }
+    expect_as_serial(serial, [&](std::size_t threads) { return run_compared_draws(threads, with_fallback); });
   }
 }
 
@@ -641,17 +655,7 @@ ComparedRun run_pure_calls(std::size_t threads, bool over_draw) {
     rb.insert(written, std::vector<QueryEntry>{var(a), var(b), var(c)}).value();
   });
   const RuleSet rules = std::move(builder).build();
-  ComparedRun out;
-  for (const auto& [action, program] : rules.actions) out.order = batch_order(program, order_ties(rules, db));
-  try {
-    for (int run = 0; run < 2; ++run) out.counts.push_back(counts_of(db.run_rule_set(rules, 0), "block")[0]);
-  } catch (const std::exception& error) {
-    out.raised = error.what();
-    db.merge_all();
-  }
-  for (TableId t : {id, of_block, written}) out.tables.push_back(rows_of(db, t));
-  out.drawn = db.counters().read(ids);
-  return out;
+  return run_twice(db, rules, "block", ids, {id, of_block, written});
 }
 
 TEST(ParallelRuleSet, PureCallsRunApartUnlessADrawReachesThem) {
@@ -671,16 +675,7 @@ TEST(ParallelRuleSet, PureCallsRunApartUnlessADrawReachesThem) {
     EXPECT_EQ(serial.raised, "");
     // The blocks met are many, each drawn for once per run at most.
     EXPECT_GT(serial.tables[1].size(), 8u);
-    for (std::size_t threads : {2, 15}) {
-      SCOPED_TRACE(threads);
-      const ComparedRun parallel = run_pure_calls(threads, c.over_draw);
-      EXPECT_EQ(parallel.raised, serial.raised);
-      EXPECT_EQ(parallel.counts, serial.counts);
-      EXPECT_EQ(parallel.drawn, serial.drawn);
-      for (std::size_t t = 0; t < serial.tables.size(); ++t) {
-        EXPECT_TRUE(parallel.tables[t] == serial.tables[t]) << "table " << t;
-      }
-    }
+    expect_as_serial(serial, [&](std::size_t threads) { return run_pure_calls(threads, c.over_draw); });
   }
 }
 
