@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "sarvik/extraction/canonical_roots.h"
 #include "sarvik/extraction/extract.h"
 #include "sarvik/extraction/function_row_listing.h"
 #include "support/internal_error.h"
@@ -43,12 +44,10 @@ bool variant_before(const VariantRow& a, const VariantRow& b) {
 }  // namespace
 
 Value EGraph::canonical_root(Value value, const Sort& sort) {
-  const auto uf = proof_state_.uf_functions.find(sort.name());
-  if (uf == proof_state_.uf_functions.end()) return value;
-  const auto function = functions_.find(uf->second);
-  if (function == functions_.end()) return value;
+  const Function* function = union_find_function(*this, sort);
+  if (function == nullptr) return value;
   Value root = value;
-  backend_.for_each(function->second.backend_id, [&](const sarvik_bridge::FunctionRow& row) {
+  backend_.for_each(function->backend_id, [&](const sarvik_bridge::FunctionRow& row) {
     if (row.vals.size() >= 2 && row.vals[0] == value) root = row.vals[1];
   });
   return root;

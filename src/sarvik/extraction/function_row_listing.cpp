@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
+#include "sarvik/extraction/canonical_roots.h"
 #include "support/internal_error.h"
 #include "support/log.h"
 
@@ -42,9 +45,19 @@ EngineResult<FunctionRowListing> FunctionRowListing::list(EGraph& egraph, const 
   listing.width_ = width;
   // The costs fill the extractor's own lookups as they go, so they are
   // read here, on one thread, and the rebuilds read them only.
+  // The leaders come from one pass over each listed sort's union-find,
+  // where asking per value had scanned the whole table for every listed
+  // column: a minute for the 6,050 rows of a term-encoded AC sum of eight.
   listing.columns_.reserve(listed.size());
+  std::vector<std::pair<const Sort*, CanonicalRoots>> roots_of;
+  auto roots_for = [&](const Sort& sort) -> const CanonicalRoots& {
+    for (const auto& [known, roots] : roots_of) {
+      if (known == &sort) return roots;
+    }
+    return roots_of.emplace_back(&sort, CanonicalRoots(egraph, sort)).second;
+  };
   for (const auto& [value, sort] : listed) {
-    const Value root = egraph.canonical_root(value, *sort);
+    const Value root = roots_for(*sort).root(value);
     listing.columns_.push_back(ListedColumn{value, root, listing.extractor_.value_cost(egraph, root, sort)});
   }
   listing.rebuilt_.assign(listed.size(), 0);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "sarvik/concurrency/worker_pool.h"
 #include "sarvik/driver/egraph.h"
 #include "sarvik/driver/prelude.h"
+#include "sarvik/extraction/canonical_roots.h"
 #include "sarvik/extraction/extract.h"
 #include "sarvik/tests/program_text.h"
 #include "support/log.h"
@@ -292,6 +294,39 @@ TEST_P(Extraction, FunctionRowsAsTerms) {
   const Value other[1] = {Value(12345)};
   EXPECT_EQ(egraph.lookup_function("g", other), std::nullopt);
   EXPECT_THROW(egraph.lookup_function("nope", key), corvane::InternalError);
+}
+
+// The leaders a listing reads in one pass over a sort's union-find are
+// those a scan per value finds, with proofs (several edges may start from
+// one term) and without, and a value no row starts from leads itself.
+TEST_P(Extraction, LeadersOfManyValuesAreThoseOfEachValue) {
+  for (const bool proofs : {false, true}) {
+    SCOPED_TRACE(proofs);
+    ScopedThreadCount threads(GetParam());
+    EGraph egraph = EGraph::make_term_encoded(proofs);
+    ASSERT_EQ(run(egraph, "(datatype M (Var i64) (Add M M))\n(rewrite (Add a b) (Add b a))\n"
+                          "(rewrite (Add (Add a b) c) (Add a (Add b c)))\n"
+                          "(let $r (Add (Add (Add (Var 1) (Var 2)) (Var 3)) (Var 4)))\n"
+                          "(run-schedule (saturate (run)))"),
+              "");
+    const Sort& sort = *egraph.type_info().sorts().at("M");
+    const Function* uf = union_find_function(egraph, sort);
+    ASSERT_NE(uf, nullptr);
+    std::vector<Value> values;
+    egraph.backend().for_each(uf->backend_id, [&](const sarvik_bridge::FunctionRow& row) {
+      values.push_back(row.vals[0]);
+      values.push_back(row.vals[1]);
+    });
+    values.push_back(Value(std::numeric_limits<std::uint32_t>::max() - 1));
+    const CanonicalRoots roots(egraph, sort);
+    std::size_t led = 0;
+    for (const Value value : values) {
+      const Value root = egraph.canonical_root(value, sort);
+      EXPECT_EQ(roots.root(value), root) << value.raw();
+      if (root != value) ++led;
+    }
+    EXPECT_GT(led, 0u);
+  }
 }
 
 // The request's log lines: the best cost at debug, an unextractable root
