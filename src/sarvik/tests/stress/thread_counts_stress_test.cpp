@@ -29,18 +29,13 @@ std::string run_printed(std::size_t threads, const std::string& program, bool en
   return printed;
 }
 
-// With `listing`, the table and several extractions follow the size; the
-// term encoding's saturation is checked by its size and root alone, as
-// its listing and extraction of variants are slow under the sanitizer.
-std::string ac_program(int leaves, bool listing = true) {
+std::string ac_program(int leaves) {
   std::string sum = "(Var 1)";
   for (int i = 2; i <= leaves; ++i) sum = "(Add " + sum + " (Var " + std::to_string(i) + "))";
-  const std::string listed =
-      listing ? "(print-function Add 100000)\n(extract $root)\n(extract $root 8)\n(extract (Add (Var 9) (Var 1)))\n"
-              : "(extract $root)\n";
   return "(datatype M (Var i64) (Add M M))\n(rewrite (Add a b) (Add b a))\n"
          "(rewrite (Add (Add a b) c) (Add a (Add b c)))\n(let $root " + sum + ")\n"
-         "(run-schedule (saturate (run)))\n(print-size Add)\n" + listed;
+         "(run-schedule (saturate (run)))\n(print-size Add)\n(print-function Add 100000)\n"
+         "(extract $root)\n(extract $root 8)\n(extract (Add (Var 9) (Var 1)))\n";
 }
 
 // Chains long enough for a few hundred iterations and, together, for the
@@ -69,7 +64,7 @@ TEST(ThreadCountsStress, SaturationsPrintTheSameAtEveryThreadCount) {
   // 3^n - 2^(n+1) + 1 Add rows; the four chains' paths, n(n-1)/2 each.
   const Case cases[] = {
       {"ac9", ac_program(9), false, "18660\n"},
-      {"ac8 encoded", ac_program(8, false), true, "6050\n"},
+      {"ac8 encoded", ac_program(8), true, "6050\n"},
       {"closure", closure_program(), false, "32560\n"},
   };
   for (const Case& c : cases) {
