@@ -241,8 +241,6 @@ using BigMTree = Result<ConstraintInstanceSet, sarvik_conversion::SarvikConversi
 // fails as it did.
 struct PreparedHint {
   std::size_t depth = 0;
-  // Whether its trees hold a family.
-  bool families = false;
   std::optional<SingleSourceId> single;
   // The variables term's shape, when it was taken on the pool
   // (term_shaped): nothing for a term without one.
@@ -426,11 +424,9 @@ Result<Unit, CompileError> map_sos1(const compiler::Compiler& compiler, const Co
 }
 
 // The nesting of a hint's trees, walked on an explicit stack (a sum built
-// by a Python loop gives a union chain as long as the loop), and whether
-// they hold a family.
+// by a Python loop gives a union chain as long as the loop).
 struct TreeNesting {
   std::size_t depth = 0;
-  bool families = false;
 };
 
 template <class Tree>
@@ -445,7 +441,6 @@ void add_nesting(const Tree& root, TreeNesting& out) {
       todo.emplace_back(&u->left, depth + 1);
       todo.emplace_back(&u->right, depth + 1);
     } else if (const auto* f = t->template get_if<typename Tree::Family>()) {
-      out.families = true;
       todo.emplace_back(&f->body, depth + 1);
     }
   }
@@ -580,7 +575,6 @@ void prepare_chunk(const compiler::Compiler& compiler, const std::vector<Constra
   for (std::size_t i = begin; i < end; ++i) {
     const TreeNesting nesting = hint_nesting(hints[i]);
     prepared[i].depth = nesting.depth;
-    prepared[i].families = nesting.families;
     if (nesting.depth <= kMaxMappedHintDepth) prepare_hint(compiler, hints[i], prepared[i]);
   }
   // The chunk's numbers, each once: a list of rows repeats a few.
@@ -715,7 +709,6 @@ Result<zelqa::ConstraintHints, CompileError> map_constraint_hints(const compiler
     if (!pooled) {
       const TreeNesting nesting = hint_nesting(hint);
       ready.depth = nesting.depth;
-      ready.families = nesting.families;
     }
     const std::size_t depth = ready.depth;
     if (depth > kMaxMappedHintDepth) {
