@@ -560,12 +560,8 @@ ComparedRun run_compared_draws(std::size_t threads, bool min_with_fallback) {
   ScopedThreadCount count(threads);
   Database db;
   const TableId e = add_relation(db, 2);
-  const auto id_table = [&] {
-    return db.add_table(std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
-                        std::nullopt, {}, {});
-  };
-  const TableId id = id_table();
-  const TableId under = id_table();
+  const TableId id = add_id_table(db);
+  const TableId under = add_id_table(db);
   const TableId written = add_relation(db, 4);
   const CounterId ids = db.add_counter();
   const ExternalFunctionId min = db.add_external_function(std::make_unique<Comparing>(ValueComparison::Min));
@@ -631,12 +627,8 @@ ComparedRun run_pure_calls(std::size_t threads, bool over_draw) {
   ScopedThreadCount count(threads);
   Database db;
   const TableId e = add_relation(db, 2);
-  const auto id_table = [&] {
-    return db.add_table(std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
-                        std::nullopt, {}, {});
-  };
-  const TableId id = id_table();
-  const TableId of_block = id_table();
+  const TableId id = add_id_table(db);
+  const TableId of_block = add_id_table(db);
   const TableId written = add_relation(db, 3);
   const CounterId ids = db.add_counter();
   const ExternalFunctionId block = db.add_external_function(std::make_unique<Block>());

@@ -46,6 +46,13 @@ inline TableId add_relation(Database& db, std::size_t arity) {
                       std::nullopt, {}, {});
 }
 
+// A function of one key column to one value, merged by nothing: the id a
+// lookup-or-insert draws for each key.
+inline TableId add_id_table(Database& db) {
+  return db.add_table(std::make_unique<SortedWritesTable>(1, 2, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                      std::nullopt, {}, {});
+}
+
 inline void load(Database& db, TableId t, const std::vector<Row>& rows) {
   {
     ExecutionState state(db);
