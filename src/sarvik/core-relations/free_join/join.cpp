@@ -288,6 +288,28 @@ class Prober {
     materialize();
   }
 
+  // Before `probes` probes of a keyed prober of one key column whose node
+  // holds a small part of its table (the rows of a union-find new since a
+  // rule's last run, probed by every old row of a view), a filter of the
+  // node's keys: a probe of a key it lacks then reads one bit rather than
+  // the table's key index, whose slots, spread over the whole table, each
+  // probe had met in memory. Only read once built, by any thread. Out of
+  // line, so that the frame of each join level's stage stays small.
+  [[gnu::noinline]] void filter_keys(std::size_t probes) {
+    if (keyed_ == nullptr || shared_ != nullptr || keyed_->n_keys() != 1 || key_filter_ != nullptr) return;
+    const std::size_t n = node_.subset.size();
+    if (n == 0 || probes < n || 4 * n > keyed_->data().size()) return;
+    // Sixteen bits a key: one probe in sixteen of a key the node lacks
+    // still reads the table.
+    const int bits = std::max(6, static_cast<int>(std::bit_width(16 * n - 1)));
+    key_filter_ = std::make_unique<std::uint64_t[]>(std::size_t{1} << (bits - 6));
+    key_filter_shift_ = static_cast<std::int8_t>(64 - bits);
+    keyed_->scan_generic(node_.subset.as_view(), [&](RowId, std::span<const Value> row) {
+      const std::size_t slot = key_filter_slot(row[0]);
+      key_filter_[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    });
+  }
+
   // Whether the prober is keyed in place of the table's shared index, whose
   // key count, which the stage compares, counts the keys of rows gone stale
   // since it was built: known only once the index is, and at least the
@@ -670,10 +692,18 @@ class Prober {
     return true;
   }
 
+  std::size_t key_filter_slot(Value v) const {
+    return static_cast<std::size_t>((std::uint64_t{v.raw()} * 0x9E3779B97F4A7C15ull) >> key_filter_shift_);
+  }
+
   // The node's row holding `key`, as an index entry of one row gives it.
   std::optional<Subset> keyed_under(std::span<const Value> key) const {
     const SortedWritesTable& t = *keyed_;
     if (key.size() < t.n_keys()) throw corvane::InternalError("a probe key is shorter than the index");
+    if (key_filter_ != nullptr) {
+      const std::size_t slot = key_filter_slot(key[0]);
+      if ((key_filter_[slot / 64] >> (slot % 64) & 1) == 0) return std::nullopt;
+    }
     key = key.first(t.n_keys());
     const std::uint64_t hash = SortedWritesTable::lookup_hash(key);
     const KeyRowTable::Slot* slot = t.prefetch_slot(hash)->find(hash, [&](RowId row) {
@@ -738,6 +768,11 @@ class Prober {
   }
 
   AtomId atom_;
+  // Beside the atom, in the room its alignment leaves: each join level's
+  // frame holds its stage's probers.
+  // Whether value_ is the table's shared index, whose keys the join counts.
+  bool shared_value_ = false;
+  std::int8_t key_filter_shift_ = 0;
   SubsetNode node_;
   const Table* table_ = nullptr;
   // The index over the node's own rows: its table and column.
@@ -754,14 +789,16 @@ class Prober {
   const SortedWritesTable* keyed_ = nullptr;
   // The table whose shared index a keyed prober puts off.
   TableInfo* shared_ = nullptr;
+  // A keyed prober's filter of the keys its node holds (see filter_keys),
+  // one bit per hashed key, the slot the top bits of the hash below the
+  // shift; null when every probe reads the table.
+  std::unique_ptr<std::uint64_t[]> key_filter_;
   absl::InlinedVector<ScannedRow, 4> scanned_;
   absl::InlinedVector<Value, 4> scanned_keys_;
   // The join, which holds the shared value indexes its probers read.
   JoinState* join_;
   // Where the run shares the column caches of large nodes, if it does.
   SharedNodeCaches* shared_caches_;
-  // Whether value_ is the table's shared index, whose keys the join counts.
-  bool shared_value_ = false;
   std::shared_ptr<CachedKeyIndex> cached_key_;
   // Behind a pointer, so that a prober moves without invalidating key_.
   std::unique_ptr<KeyTupleIndex> own_key_;
@@ -2208,6 +2245,7 @@ class StageRun {
     ColumnList cols;
     for (const auto& [col, var] : f.bind) cols.push_back(col);
     const SubsetView view = cover.subset.as_view();
+    for (Prober& prober : probers) prober.filter_keys(view.size());
     const SortedWritesTable* store = join_.sorted_writes_of(plan_, cover_atom);
     if (store != nullptr && cover_in_chunks(view)) {
       fused_in_chunks(f, *store, view, cols, probers);
