@@ -157,6 +157,24 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
     every_term_entered = !proof_state_.names.non_unionable_sorts.contains(schema.output->name());
   }
 
+  // With proofs the action making a term writes the term's proof and, in
+  // a sort with union-find edges, its self edge's proof; nothing removes a
+  // row of either, and both keep the old proof, so a rewrite writing them
+  // for a term it found (most of its terms) stages and merges each write
+  // for nothing.
+  bool written_by_term_maker = false;
+  if (!constructor && proof_state_.term_encoding && proof_state_.proofs && decl.merge && decl.merge->is_var() &&
+      decl.merge->as_var().var.name == "old" && !schema.input.empty()) {
+    const std::string& sort = schema.input.front()->name();
+    const ProofNames& names = proof_state_.names;
+    const auto term_proof = names.proof_func_names.find(sort);
+    const auto edge_proof = names.uf_proof_names.find(sort);
+    written_by_term_maker =
+        (schema.input.size() == 1 && term_proof != names.proof_func_names.end() && term_proof->second == decl.name) ||
+        (schema.input.size() == 2 && schema.input[1]->name() == sort && !names.non_unionable_sorts.contains(sort) &&
+         edge_proof != names.uf_proof_names.end() && edge_proof->second == decl.name);
+  }
+
   sarvik_bridge::FunctionConfig config;
   for (const SortPtr& sort : schema.input) config.schema.push_back(column_ty_of(*sort, backend_));
   config.schema.push_back(column_ty_of(*schema.output, backend_));
@@ -176,7 +194,7 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   }
   const sarvik_bridge::FunctionId backend_id = backend_.add_table(std::move(config));
   functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, can_subsume, idle_when_rewritten,
-                                         every_term_entered}});
+                                         every_term_entered, written_by_term_maker}});
   return corvane::Unit{};
 }
 

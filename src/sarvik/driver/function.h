@@ -31,6 +31,11 @@ struct Function {
   // the action that made it (all but the relations over literals, which
   // have none): writing a term as its own parent then changes nothing.
   bool every_term_entered = false;
+  // With proofs, the proofs of a sort's terms and of their self edges
+  // (keyed by the term, or by the term twice), whose merge keeps the old
+  // value: the action making a term writes both and no action removes
+  // either, so a write of a term its lookup found changes nothing.
+  bool written_by_term_maker = false;
 };
 
 }  // namespace sarvik

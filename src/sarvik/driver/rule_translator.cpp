@@ -126,6 +126,14 @@ bool RuleTranslator::writes_made_term_itself(const Function& func,
                      [&](const sarvik_bridge::Variable& v) { return v.id == row[0].variable.id; });
 }
 
+bool RuleTranslator::writes_made_term_proof(const Function& func,
+                                            std::span<const sarvik_bridge::QueryEntry> row) const {
+  if (!func.written_by_term_maker || row.size() < 2 || row.size() > 3 || !row[0].is_var()) return false;
+  if (row.size() == 3 && row[1] != row[0]) return false;
+  return std::any_of(made_terms_.begin(), made_terms_.end(),
+                     [&](const sarvik_bridge::Variable& v) { return v.id == row[0].variable.id; });
+}
+
 bool RuleTranslator::unites_ordered_pair(const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const {
   if (!func.every_term_entered || row.size() != 2 || !row[0].is_var() || !row[1].is_var()) return false;
   const auto larger = ordered_.find(row[0].variable.id.raw());
@@ -244,6 +252,11 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
         // an entry is never above its term, so a term written as its own
         // entry changes only a term made now: most of a rewrite's terms
         // are found, each write staged and merged for nothing.
+        builder_->set_if_made(func.backend_id, row, row.front());
+      } else if (writes_made_term_proof(func, row)) {
+        // The term's maker wrote its proof and its self edge's proof, which
+        // keep the old proof and are never removed, so only a term made now
+        // gets either: a rewrite finds most of its terms.
         builder_->set_if_made(func.backend_id, row, row.front());
       } else if (held != nullptr) {
         builder_->set_unless_held(func.backend_id, row, *held);

@@ -60,6 +60,10 @@ class RuleTranslator {
   // Whether `row` writes, into a function idle when rewritten, a term the
   // actions bound by a constructor's lookup as its own value.
   bool writes_made_term_itself(const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const;
+  // Whether `row` writes, into a function its sort's term makers write
+  // (Function::written_by_term_maker), the proof of a term the actions
+  // bound by a constructor's lookup, or of that term's self edge.
+  bool writes_made_term_proof(const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const;
   // Whether `row` writes, into a function whose every term has its entry,
   // the smaller of two terms as the larger's parent: the union of a term
   // with itself writes that term as its own.

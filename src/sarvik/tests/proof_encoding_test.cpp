@@ -723,6 +723,62 @@ TEST(EncodedPrograms, UnionFindWritesStageOnlyWhatCanChange) {
   }
 }
 
+// With proofs a rule's made term gets its proof and its self edge's proof
+// from the action only when the lookup drew the term: a term found has
+// had both since its maker wrote them, and they keep the old proof. The
+// view's proof and the union's edge proof stay plain writes. The second
+// run's rewrite finds every term it makes; each term still has one proof
+// and one self edge proof.
+TEST(EncodedPrograms, ProofWritesOfAFoundTermAreNotStaged) {
+  EGraph egraph = EGraph::make_term_encoded(true);
+  auto ran = egraph.parse_and_run_program(
+      std::nullopt,
+      "(datatype M (Var i64) (Add M M)) (rule ((= x (Add a b))) ((union x (Add b a))) :name \"comm\")"
+      "(let $t (Add (Var 1) (Add (Var 2) (Var 3)))) (run 1) (run 1) (check (= $t (Add (Add (Var 3) (Var 2)) (Var 1))))");
+  ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+  const sarvik::ProofNames& names = egraph.proof_state().names;
+  const auto table_of = [&](const std::string& name) {
+    return egraph.backend().function_info(egraph.functions().at(name).backend_id).table;
+  };
+  const auto writes = [&](const std::string& rule, sarvik::TableId table) {
+    std::vector<std::size_t> tags;
+    for (const sarvik::Instr& instr : instructions_of(egraph, rule)) {
+      std::visit(
+          [&](const auto& op) {
+            if constexpr (requires { op.table; op.vals; }) {
+              if (op.table == table) tags.push_back(instr.tag());
+            }
+          },
+          instr.op);
+    }
+    return tags;
+  };
+  const std::size_t insert = sarvik::Instr::Op(sarvik::Instr::Insert{}).index();
+  const std::size_t insert_if_drawn = sarvik::Instr::Op(sarvik::Instr::InsertIfDrawn{}).index();
+  EXPECT_EQ(writes("comm", table_of(names.proof_func_names.at("M"))), std::vector<std::size_t>{insert_if_drawn});
+  EXPECT_EQ(writes("comm", table_of(names.uf_proof_names.at("M"))),
+            (std::vector<std::size_t>{insert_if_drawn, insert}));
+  EXPECT_EQ(writes("comm", table_of(names.view_proof_names.at("Add"))), std::vector<std::size_t>{insert});
+  std::set<sarvik::Value> terms;
+  for (const std::string f : {"Var", "Add"}) {
+    egraph.backend().for_each(egraph.functions().at(f).backend_id,
+                              [&](const sarvik_bridge::FunctionRow& row) { terms.insert(row.vals.back()); });
+  }
+  EXPECT_EQ(terms.size(), 7u);
+  std::multiset<sarvik::Value> proved;
+  egraph.backend().for_each(egraph.functions().at(names.proof_func_names.at("M")).backend_id,
+                            [&](const sarvik_bridge::FunctionRow& row) { proved.insert(row.vals.front()); });
+  std::multiset<sarvik::Value> self_edges;
+  egraph.backend().for_each(egraph.functions().at(names.uf_proof_names.at("M")).backend_id,
+                            [&](const sarvik_bridge::FunctionRow& row) {
+                              if (row.vals[0] == row.vals[1]) self_edges.insert(row.vals[0]);
+                            });
+  for (const sarvik::Value term : terms) {
+    EXPECT_EQ(proved.count(term), 1u);
+    EXPECT_EQ(self_edges.count(term), 1u);
+  }
+}
+
 TEST(EncodedPrograms, ATermOverLeadersIsTheRebuiltRowsTerm) {
   const std::string prefix =
       "(datatype M (Num i64) (Add M M)) (Num 3) (let $x (Add (Num 1) (Num 2))) (union (Num 2) (Num 3))";
