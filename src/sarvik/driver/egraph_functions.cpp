@@ -174,6 +174,22 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
         (schema.input.size() == 2 && schema.input[1]->name() == sort && !names.non_unionable_sorts.contains(sort) &&
          edge_proof != names.uf_proof_names.end() && edge_proof->second == decl.name);
   }
+  // Likewise the proof of a constructor's view row over the term's inputs,
+  // which its maker writes beside the term.
+  std::optional<sarvik_bridge::FunctionId> view_proof_of;
+  if (!constructor && proof_state_.term_encoding && proof_state_.proofs && decl.merge && decl.merge->is_var() &&
+      decl.merge->as_var().var.name == "old") {
+    const ProofNames& names = proof_state_.names;
+    for (const auto& [viewed, name] : names.view_proof_names) {
+      if (name != decl.name) continue;
+      const auto made = functions_.find(viewed);
+      if (made != functions_.end() && made->second.decl.subtype == DeclSubtype::Constructor &&
+          !names.literal_relations.contains(viewed) && made->second.schema.input.size() + 1 == schema.input.size()) {
+        view_proof_of = made->second.backend_id;
+      }
+      break;
+    }
+  }
 
   sarvik_bridge::FunctionConfig config;
   for (const SortPtr& sort : schema.input) config.schema.push_back(column_ty_of(*sort, backend_));
@@ -194,7 +210,8 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   }
   const sarvik_bridge::FunctionId backend_id = backend_.add_table(std::move(config));
   functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, can_subsume, idle_when_rewritten,
-                                         every_term_entered, written_by_term_maker}});
+                                         every_term_entered, written_by_term_maker,
+                                         view_proof_of}});
   return corvane::Unit{};
 }
 

@@ -2,6 +2,7 @@
 // relation: its checked declaration, its sorts and its table in the bridge.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "sarvik/front_end/resolved.h"
@@ -36,6 +37,11 @@ struct Function {
   // value: the action making a term writes both and no action removes
   // either, so a write of a term its lookup found changes nothing.
   bool written_by_term_maker = false;
+  // With proofs, of the proofs of a constructor's view rows (keyed by the
+  // row, not a relation over literals, whose proofs are keyed by the term
+  // alone), that constructor, whose maker of a term writes its row's
+  // proof, kept as old as the term's.
+  std::optional<sarvik_bridge::FunctionId> view_proof_of;
 };
 
 }  // namespace sarvik

@@ -123,15 +123,31 @@ bool RuleTranslator::writes_made_term_itself(const Function& func,
                                              std::span<const sarvik_bridge::QueryEntry> row) const {
   if (!func.idle_when_rewritten || row.size() != 2 || !row[0].is_var() || row[0] != row[1]) return false;
   return std::any_of(made_terms_.begin(), made_terms_.end(),
-                     [&](const sarvik_bridge::Variable& v) { return v.id == row[0].variable.id; });
+                     [&](const MadeTerm& made) { return made.var.id == row[0].variable.id; });
 }
 
-bool RuleTranslator::writes_made_term_proof(const Function& func,
-                                            std::span<const sarvik_bridge::QueryEntry> row) const {
-  if (!func.written_by_term_maker || row.size() < 2 || row.size() > 3 || !row[0].is_var()) return false;
-  if (row.size() == 3 && row[1] != row[0]) return false;
-  return std::any_of(made_terms_.begin(), made_terms_.end(),
-                     [&](const sarvik_bridge::Variable& v) { return v.id == row[0].variable.id; });
+const sarvik_bridge::QueryEntry* RuleTranslator::made_term_proved(const Function& func,
+                                                                 std::span<const sarvik_bridge::QueryEntry> row) const {
+  // A top-level action's term gets its proofs from consecutive commands,
+  // each finding the term the first one made; a rule's action writes them
+  // all beside the term it makes, before any rule reads them.
+  if (!queried_) return nullptr;
+  const sarvik_bridge::QueryEntry* term = nullptr;
+  if (func.view_proof_of) {
+    // The view row's columns, the term last, then its proof.
+    if (row.size() < 2) return nullptr;
+    term = &row[row.size() - 2];
+  } else if (func.written_by_term_maker && (row.size() == 2 || (row.size() == 3 && row[1] == row[0]))) {
+    term = &row[0];
+  }
+  if (term == nullptr || !term->is_var()) return nullptr;
+  const std::span<const sarvik_bridge::QueryEntry> args = row.first(row.size() - 2);
+  const bool made = std::any_of(made_terms_.begin(), made_terms_.end(), [&](const MadeTerm& m) {
+    if (m.var.id != term->variable.id) return false;
+    return !func.view_proof_of || (m.constructor->backend_id == *func.view_proof_of &&
+                                   std::equal(args.begin(), args.end(), m.args.begin(), m.args.end()));
+  });
+  return made ? term : nullptr;
 }
 
 bool RuleTranslator::unites_ordered_pair(const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const {
@@ -163,6 +179,7 @@ EngineResult<std::vector<sarvik_bridge::QueryEntry>> RuleTranslator::primitive_c
 }
 
 EngineResult<corvane::Unit> RuleTranslator::add_query(const std::vector<CanonicalAtom>& atoms, bool include_subsumed) {
+  queried_ = true;
   for (const CanonicalAtom& atom : atoms) {
     if (atom.head.is_func()) {
       std::vector<sarvik_bridge::QueryEntry> args = entries(atom.args);
@@ -230,7 +247,7 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
         result = builder_->lookup(func.backend_id, args, live_flag(), [span = let->span, name = func.decl.name] {
           return span.to_string() + ": lookup of function " + name + " failed";
         });
-        if (func.decl.subtype == DeclSubtype::Constructor) made_terms_.push_back(result);
+        if (func.decl.subtype == DeclSubtype::Constructor) made_terms_.push_back({result, &func, std::move(args)});
       }
       variables_.insert_or_assign(let->var.name, sarvik_bridge::QueryEntry::var(result));
     } else if (const auto* alias = std::get_if<CoreAction::LetTerm>(&node)) {
@@ -253,11 +270,12 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
         // entry changes only a term made now: most of a rewrite's terms
         // are found, each write staged and merged for nothing.
         builder_->set_if_made(func.backend_id, row, row.front());
-      } else if (writes_made_term_proof(func, row)) {
-        // The term's maker wrote its proof and its self edge's proof, which
-        // keep the old proof and are never removed, so only a term made now
-        // gets either: a rewrite finds most of its terms.
-        builder_->set_if_made(func.backend_id, row, row.front());
+      } else if (const sarvik_bridge::QueryEntry* made = made_term_proved(func, row)) {
+        // The term's maker wrote its proof, its self edge's proof and its
+        // view row's proof, which keep the old proof and are never removed,
+        // so only a term made now gets any: a rewrite finds most of its
+        // terms.
+        builder_->set_if_made(func.backend_id, row, *made);
       } else if (held != nullptr) {
         builder_->set_unless_held(func.backend_id, row, *held);
       } else if (unites_ordered_pair(func, row)) {

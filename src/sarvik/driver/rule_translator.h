@@ -60,10 +60,12 @@ class RuleTranslator {
   // Whether `row` writes, into a function idle when rewritten, a term the
   // actions bound by a constructor's lookup as its own value.
   bool writes_made_term_itself(const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const;
-  // Whether `row` writes, into a function its sort's term makers write
-  // (Function::written_by_term_maker), the proof of a term the actions
-  // bound by a constructor's lookup, or of that term's self edge.
-  bool writes_made_term_proof(const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const;
+  // The term whose proof `row` writes into a function that every maker of
+  // a term writes (Function::written_by_term_maker, view_proof_of): a term
+  // the actions bound by a constructor's lookup, its own proof, its self
+  // edge's or its view row's over the lookup's arguments; else null.
+  const sarvik_bridge::QueryEntry* made_term_proved(const Function& func,
+                                                   std::span<const sarvik_bridge::QueryEntry> row) const;
   // Whether `row` writes, into a function whose every term has its entry,
   // the smaller of two terms as the larger's parent: the union of a term
   // with itself writes that term as its own.
@@ -89,8 +91,16 @@ class RuleTranslator {
   // value read), for the writes back to the rows they read.
   std::vector<std::pair<const Function*, std::vector<sarvik_bridge::QueryEntry>>> read_rows_;
   // The variables the actions bound to a constructor's term, which the
-  // lookup makes when its table holds none.
-  std::vector<sarvik_bridge::Variable> made_terms_;
+  // lookup makes when its table holds none, with the constructor and the
+  // lookup's arguments.
+  struct MadeTerm {
+    sarvik_bridge::Variable var;
+    const Function* constructor;
+    std::vector<sarvik_bridge::QueryEntry> args;
+  };
+  std::vector<MadeTerm> made_terms_;
+  // Whether the actions follow a query: a rule's, not a top-level action.
+  bool queried_ = false;
   // The variables the actions bound to the larger or the smaller of two
   // variables, by the ordering's result: whether the larger, and the two.
   struct Ordered {

@@ -723,18 +723,21 @@ TEST(EncodedPrograms, UnionFindWritesStageOnlyWhatCanChange) {
   }
 }
 
-// With proofs a rule's made term gets its proof and its self edge's proof
-// from the action only when the lookup drew the term: a term found has
-// had both since its maker wrote them, and they keep the old proof. The
-// view's proof and the union's edge proof stay plain writes. The second
-// run's rewrite finds every term it makes; each term still has one proof
-// and one self edge proof.
+// With proofs a rule's made term gets its proof, its self edge's proof
+// and its view row's proof from the action only when the lookup drew the
+// term: a term found has had all three since its maker wrote them, and
+// they keep the old proof. The union's edge proof stays a plain write.
+// The second run's rewrite finds every term it makes; each term still has
+// one proof and one self edge proof, and its view row (the rebuild reads
+// its proof) one proof, a top-level term's too, whose proofs consecutive
+// commands write, each finding the term.
 TEST(EncodedPrograms, ProofWritesOfAFoundTermAreNotStaged) {
   EGraph egraph = EGraph::make_term_encoded(true);
   auto ran = egraph.parse_and_run_program(
       std::nullopt,
-      "(datatype M (Var i64) (Add M M)) (rule ((= x (Add a b))) ((union x (Add b a))) :name \"comm\")"
-      "(let $t (Add (Var 1) (Add (Var 2) (Var 3)))) (run 1) (run 1) (check (= $t (Add (Add (Var 3) (Var 2)) (Var 1))))");
+      "(datatype M (Var i64) (Add M M)) (Var 5) (Add (Var 4) (Var 1)) (rule ((= x (Add a b))) ((union x (Add b a))) :name \"comm\")"
+      "(let $t (Add (Var 1) (Add (Var 2) (Var 3)))) (run 1) (run 1)"
+      "(check (= $t (Add (Add (Var 3) (Var 2)) (Var 1))))");
   ASSERT_TRUE(ran.ok()) << ran.error().to_string();
   const sarvik::ProofNames& names = egraph.proof_state().names;
   const auto table_of = [&](const std::string& name) {
@@ -758,13 +761,13 @@ TEST(EncodedPrograms, ProofWritesOfAFoundTermAreNotStaged) {
   EXPECT_EQ(writes("comm", table_of(names.proof_func_names.at("M"))), std::vector<std::size_t>{insert_if_drawn});
   EXPECT_EQ(writes("comm", table_of(names.uf_proof_names.at("M"))),
             (std::vector<std::size_t>{insert_if_drawn, insert}));
-  EXPECT_EQ(writes("comm", table_of(names.view_proof_names.at("Add"))), std::vector<std::size_t>{insert});
+  EXPECT_EQ(writes("comm", table_of(names.view_proof_names.at("Add"))), std::vector<std::size_t>{insert_if_drawn});
   std::set<sarvik::Value> terms;
   for (const std::string f : {"Var", "Add"}) {
     egraph.backend().for_each(egraph.functions().at(f).backend_id,
                               [&](const sarvik_bridge::FunctionRow& row) { terms.insert(row.vals.back()); });
   }
-  EXPECT_EQ(terms.size(), 7u);
+  EXPECT_EQ(terms.size(), 11u);
   std::multiset<sarvik::Value> proved;
   egraph.backend().for_each(egraph.functions().at(names.proof_func_names.at("M")).backend_id,
                             [&](const sarvik_bridge::FunctionRow& row) { proved.insert(row.vals.front()); });
@@ -777,6 +780,19 @@ TEST(EncodedPrograms, ProofWritesOfAFoundTermAreNotStaged) {
     EXPECT_EQ(proved.count(term), 1u);
     EXPECT_EQ(self_edges.count(term), 1u);
   }
+  std::size_t rows = 0;
+  for (const std::string f : {"Var", "Add"}) {
+    std::set<std::vector<sarvik::Value>> view_proofs;
+    egraph.backend().for_each(egraph.functions().at(names.view_proof_names.at(f)).backend_id,
+                              [&](const sarvik_bridge::FunctionRow& row) {
+                                view_proofs.emplace(row.vals.begin(), row.vals.end() - 1);
+                              });
+    egraph.backend().for_each(egraph.functions().at(f).backend_id, [&](const sarvik_bridge::FunctionRow& row) {
+      ++rows;
+      EXPECT_TRUE(view_proofs.contains(std::vector<sarvik::Value>(row.vals.begin(), row.vals.end()))) << f;
+    });
+  }
+  EXPECT_EQ(rows, 11u);
 }
 
 TEST(EncodedPrograms, ATermOverLeadersIsTheRebuiltRowsTerm) {
