@@ -923,4 +923,30 @@ TEST(EncodedPrograms, UnionChainsCostCountsLinearInTheirLength) {
   }
 }
 
+// Without proofs a term gets its union-find entry from the action that
+// makes it only when the lookup drew the term, or from the union that puts
+// it under another. Every term, made at the top level, bound, made bare by
+// a rule or united by one, has its entry.
+TEST(EncodedPrograms, EveryTermHasItsUnionFindEntry) {
+  EGraph egraph = EGraph::make_term_encoded(false);
+  auto ran = egraph.parse_and_run_program(
+      std::nullopt,
+      "(datatype M (Var i64) (Add M M)) (Var 5) (Add (Var 4) (Var 1)) (rule ((= x (Add a b))) ((union x (Add b a))) :name \"comm\")"
+      "(rule ((Var 5)) ((Var 6)) :name \"make\")"
+      "(let $t (Add (Var 1) (Add (Var 2) (Var 3)))) (run 1) (run 1)"
+      "(check (= $t (Add (Add (Var 3) (Var 2)) (Var 1))))");
+  ASSERT_TRUE(ran.ok()) << ran.error().to_string();
+  std::set<sarvik::Value> terms;
+  for (const std::string f : {"Var", "Add"}) {
+    egraph.backend().for_each(egraph.functions().at(f).backend_id,
+                              [&](const sarvik_bridge::FunctionRow& row) { terms.insert(row.vals.back()); });
+  }
+  EXPECT_EQ(terms.size(), 12u);
+  std::set<sarvik::Value> entered;
+  egraph.backend().for_each(
+      egraph.functions().at(egraph.proof_state().names.uf_function_names.at("M")).backend_id,
+      [&](const sarvik_bridge::FunctionRow& row) { entered.insert(row.vals.front()); });
+  for (const sarvik::Value term : terms) EXPECT_TRUE(entered.contains(term)) << term.raw();
+}
+
 }  // namespace proof_encoding_test
