@@ -11,6 +11,7 @@
 #include "sarvik/core-relations/action/bindings.h"
 #include "sarvik/core-relations/bit_set.h"
 #include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/free_join/early_stages.h"
 #include "sarvik/core-relations/free_join/join.h"
 #include "sarvik/core-relations/sorted_writes_table.h"
 
@@ -133,7 +134,7 @@ bool meets(SubsetView entry, const RowRange& node) {
 // join visits its values later, and so the matches' order and their ids.
 std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& node, ColumnId col,
                            const SortedWritesTable& small, SubsetView small_rows, ColumnId small_col,
-                           HeldValues& held, bool met_before, bool& live) {
+                           HeldValues& held, bool met_before, bool& live, bool shared_allowed) {
   live = true;
   const Table& table = info.table.table();
   if (table.type_id() != SortedWritesTable::kKind) return std::nullopt;
@@ -167,6 +168,7 @@ std::optional<bool> misses(JoinState& join, TableInfo& info, const SubsetNode& n
   const Subset full = table.all();
   if (node.subset.is_dense() && full.size() / 2 < node.subset.size() && !info.spec.uncacheable(col) &&
       info.has_value_index(col)) {
+    if (!shared_allowed) return std::nullopt;
     const ValueIndex& index = join.shared_value_index(info, col);
     if (met_before) return false;
     live = false;
@@ -297,7 +299,7 @@ class MetPairs {
 // rows hold, or, over the key columns of another atom's function, no key
 // its rows hold.
 bool atom_finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info, AtomId small_id,
-                        const Atom& small, MetPairs& met) {
+                        const Atom& small, MetPairs& met, bool shared_allowed) {
   const SortedWritesTable* small_table = join.sorted_writes_of(plan, small_id);
   if (small_table == nullptr) return false;
   const SubsetView small_rows = info.subsets.get(small_id)->subset.as_view();
@@ -313,7 +315,7 @@ bool atom_finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& in
       const bool met_before = met.contains(small_id, small_col, id, found->second);
       bool live = false;
       const std::optional<bool> none = misses(join, table, *info.subsets.get(id), found->second, *small_table,
-                                              small_rows, small_col, held, met_before, live);
+                                              small_rows, small_col, held, met_before, live, shared_allowed);
       if (none.value_or(false)) return true;
       if (none.has_value() && live && !met_before) met.add(small_id, small_col, id, found->second);
     }
@@ -321,9 +323,8 @@ bool atom_finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& in
   return atom_misses_keys(join, plan, info, small_id, small);
 }
 
-}  // namespace
-
-bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info) {
+// finds_nothing, reading a table's shared index only with `shared_allowed`.
+bool finds_nothing_in(JoinState& join, const Plan& plan, const BindingInfo& info, bool shared_allowed) {
   const AtomMap& atoms = *plan.atoms;
   if (atoms.slot_count() < 2 || atoms.slot_count() > kFindsNothingAtoms) return false;
   // The atoms narrowed below their table's rows (a copy's new rows, the
@@ -339,7 +340,7 @@ bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info) {
   std::sort(narrowed.begin(), narrowed.end());
   MetPairs met;
   for (const auto& [rows, id] : narrowed) {
-    if (atom_finds_nothing(join, plan, info, id, *atoms.get(id), met)) return true;
+    if (atom_finds_nothing(join, plan, info, id, *atoms.get(id), met, shared_allowed)) return true;
   }
   // Larger narrowed atoms only against other atoms' keys: one lookup a
   // row, to the first key found.
@@ -351,6 +352,36 @@ bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info) {
     if (atom_misses_keys(join, plan, info, id, atom)) return true;
   }
   return false;
+}
+
+// Whether a stage of `stage` reads `atom`.
+bool reads_atom(const JoinStage& stage, AtomId atom) {
+  if (const auto* s = std::get_if<Intersect>(&stage)) {
+    return std::any_of(s->scans.begin(), s->scans.end(), [&](const SingleScan& scan) { return scan.atom == atom; });
+  }
+  const FusedIntersect& f = std::get<FusedIntersect>(stage);
+  return f.cover.atom == atom || std::any_of(f.to_intersect.begin(), f.to_intersect.end(),
+                                             [&](const auto& scan) { return scan.first.atom == atom; });
+}
+
+}  // namespace
+
+bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info) {
+  return finds_nothing_in(join, plan, info, true);
+}
+
+bool finds_nothing_below(JoinState& join, const Plan& plan, const StageOrder& order, std::size_t level,
+                         const BindingInfo& info) {
+  const std::vector<JoinStage>& stages = *plan.stages;
+  for (const auto& [id, atom] : *plan.atoms) {
+    const SubsetNode* node = info.subsets.get(id);
+    if (node == nullptr) return false;
+    if (!node->subset.is_dense() || join.db().get_table(atom.table)->all().size() / 2 >= node->subset.size()) continue;
+    for (std::size_t q = level; q < order.size(); ++q) {
+      if (!is_bound_early(info, order[q]) && reads_atom(stages[order[q]], id)) return false;
+    }
+  }
+  return finds_nothing_in(join, plan, info, false);
 }
 
 }  // namespace sarvik

@@ -1,11 +1,15 @@
-// A check a join makes before its first stage: whether the rows of one of
-// its narrowed atoms are shown, one shared variable at a time, to meet no
-// row of another atom, so that the join cannot find a match. Most copies of a
+// A check a join makes before its first stage, and once again below its
+// first level: whether the rows of one of its narrowed atoms are shown,
+// one shared variable at a time, to meet no row of another atom, so that
+// the join cannot find a match. Most copies of a
 // semi-naive run that are joined at all have a small atom of new rows; one
 // whose values no other atom holds had walked every partial match of the
 // plan's order before finding that out.
 #pragma once
 
+#include <cstddef>
+
+#include "sarvik/core-relations/free_join/action_buffer.h"
 #include "sarvik/core-relations/free_join/binding_info.h"
 #include "sarvik/core-relations/free_join/plan.h"
 
@@ -35,5 +39,20 @@ inline constexpr std::size_t kFindsNothingAtoms = 64;
 // Conservative otherwise: false means the join must run. Reads `info`'s
 // nodes and binds nothing.
 bool finds_nothing(JoinState& join, const Plan& plan, const BindingInfo& info);
+
+// Below this many candidates a descent is not checked: its stage finds
+// out as cheaply.
+inline constexpr std::size_t kDescentCheckCandidates = 32;
+
+// The same check for the descent at `level` of `order`, the levels above
+// it bound: true only when finds_nothing would be, reading no table's
+// shared index, and no stage from `level` on reads an atom whose node is
+// a dense run of more than half its table. Such a stage would probe that
+// table's shared index, refreshing it, and the descent it skips would
+// leave the refresh to a later run, by when rows it would have listed
+// may have gone stale: the order the index visits its values in, and so
+// the order of later matches, would change.
+bool finds_nothing_below(JoinState& join, const Plan& plan, const StageOrder& order, std::size_t level,
+                         const BindingInfo& info);
 
 }  // namespace sarvik

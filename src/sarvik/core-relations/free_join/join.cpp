@@ -2621,6 +2621,7 @@ void JoinState::run_header_and_plan(const Plan& plan, BindingInfo& info, ActionB
     if (node.subset.empty()) return;
   }
   if (finds_nothing(*this, plan, info)) return;
+  descent_checked_ = false;
   StageOrder order = make_stage_order(plan.stages->size());
   sort_plan_by_size(order, 0, *plan.stages, info, ranking_of(plan));
   if (buffer.hands_on_deep_frames()) return run_stages(plan, order, 0, info, buffer);
@@ -2764,6 +2765,18 @@ void JoinState::run_first_stage(const Plan& plan, StageOrder& order, std::size_t
         chosen != 0 && early.bind(*this, plan, order, level, info, buffer, chosen) == join_detail::OneRow::kRejected) {
       return;
     }
+  }
+  // The first large stage below the levels above, which often bound the
+  // rule's constants, is checked as the join's first stage was: among the
+  // rows of the operators they picked, a rewrite's terms may meet no other
+  // atom's, which the partial matches had walked to their last stage to
+  // find (2.8 of the 15 ms of search of a detection step's algebraic
+  // rewrites over 10^4 single constraints). Once, in the join that ran
+  // the rule's header: a join below many matches checks below the first
+  // alone.
+  if (level > 0 && estimate > kDescentCheckCandidates && !descent_checked_) {
+    descent_checked_ = true;
+    if (finds_nothing_below(*this, plan, order, level, info)) return;
   }
   join_detail::StageRun run(*this, plan, order, level, info, buffer, estimate);
   run.run((*plan.stages)[order[level]]);

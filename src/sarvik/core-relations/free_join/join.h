@@ -140,6 +140,13 @@ class JoinState {
   const Plan* tables_plan_ = nullptr;
   absl::InlinedVector<std::pair<bool, const SortedWritesTable*>, 8> atom_tables_;
   absl::InlinedVector<SharedValueIndex, 2> shared_values_;
+  // Whether a descent below the first level was checked for matches
+  // (finds_nothing_below), or need not be: only the join that ran a
+  // rule's header checks one. The chunks of a parallel stage and the
+  // frames handed on as tasks run on join states of their own, and each
+  // had checked its first descent, several thousand checks a rule at 15
+  // threads.
+  bool descent_checked_ = true;
 };
 
 }  // namespace sarvik

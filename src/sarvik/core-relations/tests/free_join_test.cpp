@@ -1185,6 +1185,100 @@ TEST(FreeJoin, AMeetingAtARemovedRowLeavesTheOtherSideToRead) {
   expect_finds_nothing(db, cases);
 }
 
+TEST(FreeJoin, ADescentThatMeetsNothingBelowItsConstantsIsNotRun) {
+  // C(k) picks k = 5 at the first level, narrowing E(k, y), P(k, y, w)
+  // and Q(k, w) to their rows of 5: at the second level y has 40
+  // candidates, E's and P's y below 40 alike, and the third binds w, which
+  // P's rows of 5 hold as 0 and 1. Before the first stage every atom's
+  // values meet the others', and no atom is narrowed.
+  Database db;
+  auto table_of = [&](const std::vector<Row>& rows) {
+    const std::size_t arity = rows.front().size();
+    const TableId t = db.add_table(
+        std::make_unique<SortedWritesTable>(arity, arity, std::nullopt, std::vector<ColumnId>{}, nullptr),
+        std::nullopt, {}, {});
+    {
+      ExecutionState state(db);
+      for (const Row& r : rows) {
+        std::vector<Value> values;
+        for (std::uint32_t x : r) values.push_back(Value(x));
+        state.stage_insert(t, values);
+      }
+    }
+    db.merge_all();
+    return t;
+  };
+  std::vector<Row> e_rows;
+  std::vector<Row> p_rows;
+  for (std::uint32_t y = 0; y < 40; ++y) {
+    e_rows.push_back({5, y});
+    p_rows.push_back({5, y, 0});
+    p_rows.push_back({5, y, 1});
+  }
+  for (std::uint32_t y = 0; y < 200; ++y) {
+    e_rows.push_back({6, y});
+    p_rows.push_back({6, y, 2});
+  }
+  // Q's rows of 5 hold w and 50 more from 8, more than y's candidates,
+  // so that the second level keeps y first; its rows of 6 hold w from
+  // 100: only its rows of 5 can meet P's.
+  auto q_of = [&](std::uint32_t w) {
+    std::vector<Row> rows = {{5, w}};
+    for (std::uint32_t i = 0; i < 50; ++i) rows.push_back({5, 8 + i});
+    for (std::uint32_t i = 0; i < 300; ++i) rows.push_back({6, 100 + i});
+    return table_of(rows);
+  };
+  const TableId c = table_of({{5, 0}});
+  const TableId e = table_of(e_rows);
+  const TableId p = table_of(p_rows);
+  const TableId q_none = q_of(7);
+  const TableId q_one = q_of(1);
+  auto query = [&](TableId q, Arg q_key) {
+    return Query{{{c, {var(0), lit(0)}},
+                  {e, {var(0), var(1)}},
+                  {p, {var(0), var(1), var(2)}},
+                  {q, {q_key, var(2)}}}};
+  };
+  struct Case {
+    const char* what;
+    Query query;
+    // The y of each match, in the order the join finds them: the order of
+    // the index the second stage enumerates, which a change of the match
+    // order would change.
+    std::vector<std::uint32_t> ys;
+    // The sizes of the batches of frames handed on: the first level's one
+    // frame, then, where the descent runs, the second's 40.
+    std::vector<std::size_t> batches;
+  };
+  const std::vector<Case> cases = {
+      // P's w of 0 and 1 meet none of Q's rows of 5.
+      {"no w of P meets Q's", query(q_none, var(0)), {}, {1}},
+      {"one w of P meets Q's",
+       query(q_one, var(0)),
+       {0, 36, 25, 14, 3,  39, 28, 17, 6, 31, 20, 9, 34, 23, 12, 1,  37, 26, 15, 4,
+        29, 18, 7, 32, 21, 10, 35, 24, 13, 2, 38, 27, 5, 16, 30, 19, 8, 33, 22, 11},
+       {1, 40}},
+      // Q, by a key of its own, is read whole by the third stage, through
+      // its table's shared index: that descent runs, whose rows meet none
+      // of Q's, as it would have, so that the index is refreshed when it
+      // would have been.
+      {"a stage below reads most of a table", query(q_none, var(3)), {}, {1, 40}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Recording handed_on = run_join(db, k.query, 2);
+    const Recording in_place = run_join(db, k.query, 2, 0, true);
+    std::vector<Row> sorted = handed_on.matches;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, reference(db, k.query));
+    std::vector<std::uint32_t> ys;
+    for (const Row& r : handed_on.matches) ys.push_back(r[1]);
+    EXPECT_EQ(ys, k.ys);
+    EXPECT_EQ(in_place.matches, handed_on.matches);
+    EXPECT_EQ(handed_on.batches, k.batches);
+  }
+}
+
 TEST(FreeJoin, DeepChainKeepsOffTheCallStack) {
   // One row (1, 1): a chain x0 → x1 → ... over 10^4 atoms has one match,
   // found through one join level per variable. Under ThreadSanitizer the
