@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -659,6 +660,32 @@ std::vector<sarvik::Instr> instructions_of(const EGraph& egraph, const std::stri
   return {};
 }
 
+// The terms the constructors `makers` hold, their output column.
+std::set<sarvik::Value> terms_of(const EGraph& egraph, std::initializer_list<std::string> makers) {
+  std::set<sarvik::Value> terms;
+  for (const std::string& f : makers) {
+    egraph.backend().for_each(egraph.functions().at(f).backend_id,
+                              [&](const sarvik_bridge::FunctionRow& row) { terms.insert(row.vals.back()); });
+  }
+  return terms;
+}
+
+// The kinds (instruction tags) of the writes into `table` of the rule
+// named `rule`, in order.
+std::vector<std::size_t> write_tags(const EGraph& egraph, const std::string& rule, sarvik::TableId table) {
+  std::vector<std::size_t> tags;
+  for (const sarvik::Instr& instr : instructions_of(egraph, rule)) {
+    std::visit(
+        [&](const auto& op) {
+          if constexpr (requires { op.table; op.vals; }) {
+            if (op.table == table) tags.push_back(instr.tag());
+          }
+        },
+        instr.op);
+  }
+  return tags;
+}
+
 // Writes of union-find entries that most often change nothing are staged
 // only where they can. Path compression writes each entry it read back as
 // its parent's entry, which is the entry itself when the parent is a
@@ -682,19 +709,7 @@ TEST(EncodedPrograms, UnionFindWritesStageOnlyWhatCanChange) {
   ASSERT_TRUE(ran.ok()) << ran.error().to_string();
   const sarvik::TableId parents =
       egraph.backend().function_info(egraph.functions().at(egraph.proof_state().names.uf_function_names.at("M")).backend_id).table;
-  const auto writes_parents = [&](const std::string& rule) {
-    std::vector<std::size_t> tags;
-    for (const sarvik::Instr& instr : instructions_of(egraph, rule)) {
-      std::visit(
-          [&](const auto& op) {
-            if constexpr (requires { op.table; op.vals; }) {
-              if (op.table == parents) tags.push_back(instr.tag());
-            }
-          },
-          instr.op);
-    }
-    return tags;
-  };
+  const auto writes_parents = [&](const std::string& rule) { return write_tags(egraph, rule, parents); };
   const std::size_t insert = sarvik::Instr::Op(sarvik::Instr::Insert{}).index();
   const std::size_t insert_if_ne = sarvik::Instr::Op(sarvik::Instr::InsertIfNe{}).index();
   const std::size_t insert_if_drawn = sarvik::Instr::Op(sarvik::Instr::InsertIfDrawn{}).index();
@@ -743,30 +758,14 @@ TEST(EncodedPrograms, ProofWritesOfAFoundTermAreNotStaged) {
   const auto table_of = [&](const std::string& name) {
     return egraph.backend().function_info(egraph.functions().at(name).backend_id).table;
   };
-  const auto writes = [&](const std::string& rule, sarvik::TableId table) {
-    std::vector<std::size_t> tags;
-    for (const sarvik::Instr& instr : instructions_of(egraph, rule)) {
-      std::visit(
-          [&](const auto& op) {
-            if constexpr (requires { op.table; op.vals; }) {
-              if (op.table == table) tags.push_back(instr.tag());
-            }
-          },
-          instr.op);
-    }
-    return tags;
-  };
+  const auto writes = [&](const std::string& rule, sarvik::TableId table) { return write_tags(egraph, rule, table); };
   const std::size_t insert = sarvik::Instr::Op(sarvik::Instr::Insert{}).index();
   const std::size_t insert_if_drawn = sarvik::Instr::Op(sarvik::Instr::InsertIfDrawn{}).index();
   EXPECT_EQ(writes("comm", table_of(names.proof_func_names.at("M"))), std::vector<std::size_t>{insert_if_drawn});
   EXPECT_EQ(writes("comm", table_of(names.uf_proof_names.at("M"))),
             (std::vector<std::size_t>{insert_if_drawn, insert}));
   EXPECT_EQ(writes("comm", table_of(names.view_proof_names.at("Add"))), std::vector<std::size_t>{insert_if_drawn});
-  std::set<sarvik::Value> terms;
-  for (const std::string f : {"Var", "Add"}) {
-    egraph.backend().for_each(egraph.functions().at(f).backend_id,
-                              [&](const sarvik_bridge::FunctionRow& row) { terms.insert(row.vals.back()); });
-  }
+  const std::set<sarvik::Value> terms = terms_of(egraph, {"Var", "Add"});
   EXPECT_EQ(terms.size(), 11u);
   std::multiset<sarvik::Value> proved;
   egraph.backend().for_each(egraph.functions().at(names.proof_func_names.at("M")).backend_id,
@@ -936,11 +935,7 @@ TEST(EncodedPrograms, EveryTermHasItsUnionFindEntry) {
       "(let $t (Add (Var 1) (Add (Var 2) (Var 3)))) (run 1) (run 1)"
       "(check (= $t (Add (Add (Var 3) (Var 2)) (Var 1))))");
   ASSERT_TRUE(ran.ok()) << ran.error().to_string();
-  std::set<sarvik::Value> terms;
-  for (const std::string f : {"Var", "Add"}) {
-    egraph.backend().for_each(egraph.functions().at(f).backend_id,
-                              [&](const sarvik_bridge::FunctionRow& row) { terms.insert(row.vals.back()); });
-  }
+  const std::set<sarvik::Value> terms = terms_of(egraph, {"Var", "Add"});
   EXPECT_EQ(terms.size(), 12u);
   std::set<sarvik::Value> entered;
   egraph.backend().for_each(

@@ -1197,15 +1197,7 @@ TEST(FreeJoin, ADescentThatMeetsNothingBelowItsConstantsIsNotRun) {
     const TableId t = db.add_table(
         std::make_unique<SortedWritesTable>(arity, arity, std::nullopt, std::vector<ColumnId>{}, nullptr),
         std::nullopt, {}, {});
-    {
-      ExecutionState state(db);
-      for (const Row& r : rows) {
-        std::vector<Value> values;
-        for (std::uint32_t x : r) values.push_back(Value(x));
-        state.stage_insert(t, values);
-      }
-    }
-    db.merge_all();
+    table_rows::load(db, t, rows);
     return t;
   };
   std::vector<Row> e_rows;

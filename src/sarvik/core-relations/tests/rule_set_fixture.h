@@ -53,18 +53,7 @@ inline TableId add_id_table(Database& db) {
                       std::nullopt, {}, {});
 }
 
-inline void load(Database& db, TableId t, const std::vector<Row>& rows) {
-  {
-    ExecutionState state(db);
-    for (const Row& r : rows) {
-      std::vector<Value> vals;
-      for (std::uint32_t x : r) vals.push_back(Value(x));
-      state.stage_insert(t, vals);
-    }
-  }
-  db.merge_all();
-}
-
+using table_rows::load;
 using table_rows::rows_of;
 
 // Distinct seeded pairs over `nodes` values.

@@ -1,5 +1,5 @@
-// The live rows of a table as plain numbers, in scan order, for tests that
-// compare a table with what they expect.
+// A table's rows as plain numbers: loaded from them, and read back live in
+// scan order, for tests that compare a table with what they expect.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,22 @@
 #include <vector>
 
 #include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/action/execution_state.h"
 
 namespace sarvik::table_rows {
+
+// Stages `rows` into table `t` and merges them.
+inline void load(Database& db, TableId t, const std::vector<std::vector<std::uint32_t>>& rows) {
+  {
+    ExecutionState state(db);
+    for (const auto& r : rows) {
+      std::vector<Value> vals;
+      for (std::uint32_t x : r) vals.push_back(Value(x));
+      state.stage_insert(t, vals);
+    }
+  }
+  db.merge_all();
+}
 
 inline std::vector<std::vector<std::uint32_t>> rows_of(const Database& db, TableId t) {
   const WrappedTable& table = db.get_table(t);
