@@ -162,9 +162,10 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   // row of either, and both keep the old proof, so a rewrite writing them
   // for a term it found (most of its terms) stages and merges each write
   // for nothing.
+  const bool keeps_old_proof = !constructor && proof_state_.term_encoding && proof_state_.proofs && decl.merge &&
+                               decl.merge->is_var() && decl.merge->as_var().var.name == "old";
   bool written_by_term_maker = false;
-  if (!constructor && proof_state_.term_encoding && proof_state_.proofs && decl.merge && decl.merge->is_var() &&
-      decl.merge->as_var().var.name == "old" && !schema.input.empty()) {
+  if (keeps_old_proof && !schema.input.empty()) {
     const std::string& sort = schema.input.front()->name();
     const ProofNames& names = proof_state_.names;
     const auto term_proof = names.proof_func_names.find(sort);
@@ -177,8 +178,7 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   // Likewise the proof of a constructor's view row over the term's inputs,
   // which its maker writes beside the term.
   std::optional<sarvik_bridge::FunctionId> view_proof_of;
-  if (!constructor && proof_state_.term_encoding && proof_state_.proofs && decl.merge && decl.merge->is_var() &&
-      decl.merge->as_var().var.name == "old") {
+  if (keeps_old_proof) {
     const ProofNames& names = proof_state_.names;
     for (const auto& [viewed, name] : names.view_proof_names) {
       if (name != decl.name) continue;

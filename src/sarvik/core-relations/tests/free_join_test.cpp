@@ -1193,10 +1193,7 @@ TEST(FreeJoin, ADescentThatMeetsNothingBelowItsConstantsIsNotRun) {
   // values meet the others', and no atom is narrowed.
   Database db;
   auto table_of = [&](const std::vector<Row>& rows) {
-    const std::size_t arity = rows.front().size();
-    const TableId t = db.add_table(
-        std::make_unique<SortedWritesTable>(arity, arity, std::nullopt, std::vector<ColumnId>{}, nullptr),
-        std::nullopt, {}, {});
+    const TableId t = table_rows::add_relation(db, rows.front().size());
     table_rows::load(db, t, rows);
     return t;
   };

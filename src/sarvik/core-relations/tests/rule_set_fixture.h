@@ -41,11 +41,6 @@ struct Recorder : ExternalFunction {
   std::size_t stop_at;
 };
 
-inline TableId add_relation(Database& db, std::size_t arity) {
-  return db.add_table(std::make_unique<SortedWritesTable>(arity, arity, std::nullopt, std::vector<ColumnId>{}, nullptr),
-                      std::nullopt, {}, {});
-}
-
 // A function of one key column to one value, merged by nothing: the id a
 // lookup-or-insert draws for each key.
 inline TableId add_id_table(Database& db) {
@@ -53,6 +48,7 @@ inline TableId add_id_table(Database& db) {
                       std::nullopt, {}, {});
 }
 
+using table_rows::add_relation;
 using table_rows::load;
 using table_rows::rows_of;
 

@@ -2,14 +2,24 @@
 // scan order, for tests that compare a table with what they expect.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
-#include "sarvik/core-relations/database.h"
 #include "sarvik/core-relations/action/execution_state.h"
+#include "sarvik/core-relations/database.h"
+#include "sarvik/core-relations/sorted_writes_table.h"
 
 namespace sarvik::table_rows {
+
+// A relation of `arity` columns, all of them its key.
+inline TableId add_relation(Database& db, std::size_t arity) {
+  return db.add_table(std::make_unique<SortedWritesTable>(arity, arity, std::nullopt, std::vector<ColumnId>{}, nullptr),
+                      std::nullopt, {}, {});
+}
 
 // Stages `rows` into table `t` and merges them.
 inline void load(Database& db, TableId t, const std::vector<std::vector<std::uint32_t>>& rows) {
