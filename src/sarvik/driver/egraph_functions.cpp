@@ -191,6 +191,28 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
     }
   }
 
+  // The rows whose makers write these proofs at the rows' keys: a view's
+  // rows, by each action making or moving one, and a sort's edges, by each
+  // union, re-pointing and compression, each declared before its proofs.
+  std::optional<sarvik_bridge::FunctionId> proves_rows_of;
+  if (keeps_old_proof) {
+    const ProofNames& names = proof_state_.names;
+    const std::string* rows = nullptr;
+    for (const auto& [viewed, name] : names.view_proof_names) {
+      if (name == decl.name) rows = &names.view_names.at(viewed);
+    }
+    for (const auto& [sort, name] : names.uf_proof_names) {
+      if (name == decl.name && !names.non_unionable_sorts.contains(sort)) rows = &names.uf_names.at(sort);
+    }
+    if (rows != nullptr) {
+      const auto made = functions_.find(*rows);
+      if (made != functions_.end() && made->second.decl.subtype == DeclSubtype::Constructor &&
+          made->second.schema.input.size() == schema.input.size()) {
+        proves_rows_of = made->second.backend_id;
+      }
+    }
+  }
+
   sarvik_bridge::FunctionConfig config;
   for (const SortPtr& sort : schema.input) config.schema.push_back(column_ty_of(*sort, backend_));
   config.schema.push_back(column_ty_of(*schema.output, backend_));
@@ -211,7 +233,7 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   const sarvik_bridge::FunctionId backend_id = backend_.add_table(std::move(config));
   functions_.insert({decl.name, Function{decl, std::move(schema), backend_id, can_subsume, idle_when_rewritten,
                                          every_term_entered, written_by_term_maker,
-                                         view_proof_of}});
+                                         view_proof_of, proves_rows_of}});
   return corvane::Unit{};
 }
 

@@ -42,6 +42,12 @@ struct Function {
   // alone), that constructor, whose maker of a term writes its row's
   // proof, kept as old as the term's.
   std::optional<sarvik_bridge::FunctionId> view_proof_of;
+  // With proofs, of the proofs of a constructor's view rows and of a
+  // sort's union-find edges, the constructor of those rows (the view, the
+  // edges): every action making such a row writes its proof at the row's
+  // keys, kept as old as the row's first, so a write of it beside a row
+  // the action's lookup found changes nothing.
+  std::optional<sarvik_bridge::FunctionId> proves_rows_of;
 };
 
 }  // namespace sarvik

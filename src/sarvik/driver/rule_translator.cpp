@@ -150,6 +150,19 @@ const sarvik_bridge::QueryEntry* RuleTranslator::made_term_proved(const Function
   return made ? term : nullptr;
 }
 
+std::optional<sarvik_bridge::Variable> RuleTranslator::made_row_proved(
+    const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const {
+  if (!queried_ || !func.proves_rows_of || row.empty()) return std::nullopt;
+  const std::span<const sarvik_bridge::QueryEntry> keys = row.first(row.size() - 1);
+  for (const MadeTerm& m : made_terms_) {
+    if (m.constructor->backend_id == *func.proves_rows_of &&
+        std::equal(keys.begin(), keys.end(), m.args.begin(), m.args.end())) {
+      return m.var;
+    }
+  }
+  return std::nullopt;
+}
+
 bool RuleTranslator::unites_ordered_pair(const Function& func, std::span<const sarvik_bridge::QueryEntry> row) const {
   if (!func.every_term_entered || row.size() != 2 || !row[0].is_var() || !row[1].is_var()) return false;
   const auto larger = ordered_.find(row[0].variable.id.raw());
@@ -276,6 +289,13 @@ EngineResult<corvane::Unit> RuleTranslator::add_actions(const std::vector<CoreAc
         // so only a term made now gets any: a rewrite finds most of its
         // terms.
         builder_->set_if_made(func.backend_id, row, *made);
+      } else if (const std::optional<sarvik_bridge::Variable> made_row = made_row_proved(func, row)) {
+        // Its maker wrote the proof of a row the lookup found, a view row
+        // the rebuild moves to leaders that have it already, or an edge
+        // re-pointing or compression finds: only a row made now gets one.
+        // Those writes had been most of the writes to the proofs of views
+        // and edges that changed nothing.
+        builder_->set_if_made(func.backend_id, row, sarvik_bridge::QueryEntry::var(*made_row));
       } else if (held != nullptr) {
         builder_->set_unless_held(func.backend_id, row, *held);
       } else if (unites_ordered_pair(func, row)) {

@@ -6,6 +6,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -66,6 +67,11 @@ class RuleTranslator {
   // edge's or its view row's over the lookup's arguments; else null.
   const sarvik_bridge::QueryEntry* made_term_proved(const Function& func,
                                                    std::span<const sarvik_bridge::QueryEntry> row) const;
+  // The row whose proof `row` writes into a function that every maker of
+  // such a row writes (Function::proves_rows_of): a view row or an edge
+  // the actions bound by a lookup over the keys of `row`; else none.
+  std::optional<sarvik_bridge::Variable> made_row_proved(const Function& func,
+                                                         std::span<const sarvik_bridge::QueryEntry> row) const;
   // Whether `row` writes, into a function whose every term has its entry,
   // the smaller of two terms as the larger's parent: the union of a term
   // with itself writes that term as its own.

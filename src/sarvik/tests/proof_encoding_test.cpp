@@ -741,7 +741,8 @@ TEST(EncodedPrograms, UnionFindWritesStageOnlyWhatCanChange) {
 // With proofs a rule's made term gets its proof, its self edge's proof
 // and its view row's proof from the action only when the lookup drew the
 // term: a term found has had all three since its maker wrote them, and
-// they keep the old proof. The union's edge proof stays a plain write.
+// they keep the old proof. The union's edge proof likewise only when the
+// lookup drew the edge.
 // The second run's rewrite finds every term it makes; each term still has
 // one proof and one self edge proof, and its view row (the rebuild reads
 // its proof) one proof, a top-level term's too, whose proofs consecutive
@@ -759,11 +760,10 @@ TEST(EncodedPrograms, ProofWritesOfAFoundTermAreNotStaged) {
     return egraph.backend().function_info(egraph.functions().at(name).backend_id).table;
   };
   const auto writes = [&](const std::string& rule, sarvik::TableId table) { return write_tags(egraph, rule, table); };
-  const std::size_t insert = sarvik::Instr::Op(sarvik::Instr::Insert{}).index();
   const std::size_t insert_if_drawn = sarvik::Instr::Op(sarvik::Instr::InsertIfDrawn{}).index();
   EXPECT_EQ(writes("comm", table_of(names.proof_func_names.at("M"))), std::vector<std::size_t>{insert_if_drawn});
   EXPECT_EQ(writes("comm", table_of(names.uf_proof_names.at("M"))),
-            (std::vector<std::size_t>{insert_if_drawn, insert}));
+            (std::vector<std::size_t>{insert_if_drawn, insert_if_drawn}));
   EXPECT_EQ(writes("comm", table_of(names.view_proof_names.at("Add"))), std::vector<std::size_t>{insert_if_drawn});
   const std::set<sarvik::Value> terms = terms_of(egraph, {"Var", "Add"});
   EXPECT_EQ(terms.size(), 11u);
@@ -792,6 +792,132 @@ TEST(EncodedPrograms, ProofWritesOfAFoundTermAreNotStaged) {
     });
   }
   EXPECT_EQ(rows, 11u);
+}
+
+// The rebuild moves a view row to its leaders, re-pointing and path
+// compression add edges, and a union adds an edge, each writing the new
+// row's proof beside it: a row the lookup found already has its proof,
+// which keeps the old one, so the proof is staged only for a row the
+// lookup drew. The cases' unions make the rebuild move rows onto leaders
+// that have a row already, and the edges chains to re-point and compress,
+// and a rule's union makes a new edge beside an edge the action found;
+// after each, every view row and every edge still has its proof, and the
+// printed proof of the term is the one the first writes gave.
+TEST(EncodedPrograms, ProofWritesOfAFoundRowAreNotStaged) {
+  struct Case {
+    const char* program;
+    const char* proved;
+    const char* printed;
+  };
+  const Case cases[] = {
+      // Two rows of Add over terms united later: one moves onto the other.
+      {"(datatype M (Var i64) (Add M M)) (let $a (Add (Var 1) (Var 2))) (let $b (Add (Var 1) (Var 3)))"
+       "(union (Var 2) (Var 3)) (check (= $a $b))",
+       "(Add (Var 1) (Var 3))",
+       "(let t0 (Add (Var 1) (Var 2)))\n"
+       "(Congr\n"
+       "  (= t0 (Add (Var 1) (Var 3)))\n"
+       "  (Fiat (= t0 t0))\n"
+       "  (Sym (= (Var 2) (Var 3)) (Fiat (= (Var 3) (Var 2))))\n"
+       "  1)\n"},
+      // A chain of unions, re-pointed and compressed, under rewrites.
+      {"(datatype M (Var i64) (Add M M)) (rule ((= x (Add a b))) ((union x (Add b a))) :name \"comm\")"
+       "(let $t (Add (Var 1) (Add (Var 2) (Var 3)))) (Add (Var 1) (Add (Var 5) (Var 3)))"
+       "(union (Var 4) (Var 5)) (union (Var 2) (Var 4)) (run 3)"
+       "(check (= $t (Add (Add (Var 3) (Var 5)) (Var 1))))",
+       "(Add (Add (Var 3) (Var 2)) (Var 1))",
+       "(let t0 (Add (Var 2) (Var 3)))\n"
+       "(let t1 (Add (Var 1) t0))\n"
+       "(let t2 (Add (Var 3) (Var 2)))\n"
+       "(let prop0 (= t1 (Add t2 (Var 1))))\n"
+       "(let t3 (Add t0 (Var 1)))\n"
+       "(Congr\n"
+       "  prop0\n"
+       "  (Congr\n"
+       "    prop0\n"
+       "    (Sym\n"
+       "      (= t1 t3)\n"
+       "      (Rule\n"
+       "        (= t3 t1)\n"
+       "        (name \"comm\")\n"
+       "        (premises (Fiat (= t1 t1)))\n"
+       "        (substitution (x t1) (a (Var 1)) (b t0))))\n"
+       "    (Sym\n"
+       "      (= t0 t2)\n"
+       "      (Rule\n"
+       "        (= t2 t0)\n"
+       "        (name \"comm\")\n"
+       "        (premises (Fiat (= t0 t0)))\n"
+       "        (substitution (x t0) (a (Var 2)) (b (Var 3)))))\n"
+       "    0)\n"
+       "  (Fiat (= (Var 1) (Var 1)))\n"
+       "  1)\n"},
+      // A rule uniting each match with a term it finds: a new edge beside
+      // the found term's self edge, which the action makes first.
+      {"(datatype M (Var i64) (Add M M)) (Var 9) (let $s (Add (Var 1) (Var 2)))"
+       "(rule ((= x (Add a b))) ((union x (Var 9))) :name \"collapse\") (run 1) (check (= $s (Var 9)))",
+       "(Add (Var 1) (Var 2))",
+       "(let t0 (Add (Var 1) (Var 2)))\n"
+       "(let prop0 (= (Var 9) t0))\n"
+       "(Congr\n"
+       "  prop0\n"
+       "  (Sym\n"
+       "    prop0\n"
+       "    (Rule\n"
+       "      (= t0 (Var 9))\n"
+       "      (name \"collapse\")\n"
+       "      (premises (Fiat (= t0 t0)))\n"
+       "      (substitution (x t0) (a (Var 1)) (b (Var 2)))))\n"
+       "  (Fiat (= (Var 2) (Var 2)))\n"
+       "  1)\n"},
+  };
+  for (const Case& c : cases) {
+    EGraph egraph = EGraph::make_term_encoded(true);
+    auto ran = egraph.parse_and_run_program(std::nullopt, std::string(c.program) + "(prove " + c.proved + ")");
+    ASSERT_TRUE(ran.ok()) << c.program << ": " << ran.error().to_string();
+    const sarvik::ProofNames& names = egraph.proof_state().names;
+    const auto table_of = [&](const std::string& name) {
+      return egraph.backend().function_info(egraph.functions().at(name).backend_id).table;
+    };
+    const std::size_t insert_if_drawn = sarvik::Instr::Op(sarvik::Instr::InsertIfDrawn{}).index();
+    const sarvik::TableId edge_proofs = table_of(names.uf_proof_names.at("M"));
+    EXPECT_EQ(write_tags(egraph, "@rebuild_rule1", table_of(names.view_proof_names.at("Add"))),
+              std::vector<std::size_t>{insert_if_drawn})
+        << c.program;
+    for (const std::string rule : {"@uf_update", "singleparent@uf_update"}) {
+      EXPECT_EQ(write_tags(egraph, rule, edge_proofs), std::vector<std::size_t>{insert_if_drawn}) << rule;
+    }
+    // Every row of a view and every edge has a proof at its keys.
+    const auto keys_of = [&](const std::string& function) {
+      std::set<std::vector<sarvik::Value>> keys;
+      egraph.backend().for_each(egraph.functions().at(function).backend_id,
+                                [&](const sarvik_bridge::FunctionRow& row) {
+                                  keys.emplace(row.vals.begin(), row.vals.end() - 1);
+                                });
+      return keys;
+    };
+    const auto rows_of = [&](const std::string& function) {
+      std::vector<std::vector<sarvik::Value>> rows;
+      egraph.backend().for_each(egraph.functions().at(function).backend_id,
+                                [&](const sarvik_bridge::FunctionRow& row) {
+                                  rows.emplace_back(row.vals.begin(), row.vals.end() - 1);
+                                });
+      return rows;
+    };
+    const std::set<std::vector<sarvik::Value>> view_proofs = keys_of(names.view_proof_names.at("Add"));
+    const std::vector<std::vector<sarvik::Value>> view_rows = rows_of(names.view_names.at("Add"));
+    EXPECT_FALSE(view_rows.empty());
+    for (const auto& row : view_rows) EXPECT_TRUE(view_proofs.contains(row)) << c.program;
+    const std::set<std::vector<sarvik::Value>> proved_edges = keys_of(names.uf_proof_names.at("M"));
+    const std::vector<std::vector<sarvik::Value>> edges = rows_of(names.uf_names.at("M"));
+    EXPECT_FALSE(edges.empty());
+    for (const auto& edge : edges) EXPECT_TRUE(proved_edges.contains(edge)) << c.program;
+    const auto proof = std::find_if(ran.value().begin(), ran.value().end(), [](const sarvik::CommandOutput& output) {
+      return output.get_if<sarvik::CommandOutput::ProveExists>() != nullptr;
+    });
+    ASSERT_NE(proof, ran.value().end()) << c.program;
+    EXPECT_EQ(proof->to_string(), c.printed) << c.program;
+  }
 }
 
 TEST(EncodedPrograms, ATermOverLeadersIsTheRebuiltRowsTerm) {
