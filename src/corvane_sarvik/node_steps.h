@@ -7,12 +7,14 @@
 // that encoding's program is entered.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +23,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 
+#include "corvane_sarvik/alike_rows.h"
 #include "corvane_sarvik/node_encoder.h"
 #include "corvane_sarvik/node_table.h"
 #include "sarvik/driver/ground_facts.h"
@@ -63,10 +66,28 @@ class NodeSteps {
     exprs_.add(e, done);
     return done;
   }
+  // A root alike to the last one written in place (alike_rows.h) takes
+  // that one's steps with its new scalars swapped; any other is walked,
+  // and is the one later roots are matched against.
   Operand new_expr_in_place(const CVExpr<X>& e) {
+    if (std::optional<Operand> replayed = replay_alike(e)) return *replayed;
     const std::size_t before = exprs_.size() + types_.size();
+    const std::size_t types_before = types_.size();
+    last_row_.root = nullptr;
+    last_row_.from = facts_.extent();
+    last_row_.cells.clear();
+    last_row_.met.clear();
+    recording_cells_ = true;
     const Operand done = expr_steps(e);
-    if (exprs_.size() + types_.size() != before) exprs_.hold(e);
+    recording_cells_ = false;
+    if (exprs_.size() + types_.size() != before) {
+      const CVExpr<X>& held = exprs_.hold(e);
+      if (types_.size() == types_before) {
+        last_row_.root = &held;
+        last_row_.to = facts_.extent();
+        last_row_.done = done;
+      }
+    }
     return done;
   }
   Operand new_type(const CVType<X>& t) {
@@ -188,12 +209,66 @@ class NodeSteps {
   // field at every cell.
   struct ListHeads;
   Operand cons_cell(ListHeads& heads, Operand item, Operand rest) {
-    auto [it, fresh] = heads.cells.try_emplace(std::uint64_t{item.index} << 32 | rest.index);
+    const std::uint64_t key = std::uint64_t{item.index} << 32 | rest.index;
+    auto [it, fresh] = heads.cells.try_emplace(key);
     if (fresh) {
       const Operand args[] = {item, rest};
       it->second = facts_.call(heads.cons, args);
+      if (recording_cells_) last_row_.cells.push_back(MadeCell{&heads, key, it->second});
     }
     return it->second;
+  }
+
+  // The steps of a root alike to the last one written in place, if it is:
+  // that one's replayed, and its new nodes and cons cells added as its
+  // walk would have added them, each at the operand its counterpart got
+  // there moved on by the operands written since. It is the root later
+  // ones are matched against.
+  std::optional<Operand> replay_alike(const CVExpr<X>& e) {
+    if (last_row_.root == nullptr) return std::nullopt;
+    // Rows that are not alike are mostly followed by more of them: after a
+    // miss the next rows are written without a match, twice as many after
+    // each further miss (at most kMaxMatchBackOff), so that a long list of
+    // rows no match follows pays for a few matches only.
+    if (rows_unmatched_ > 0) {
+      --rows_unmatched_;
+      return std::nullopt;
+    }
+    const auto first_new = static_cast<std::uint32_t>(last_row_.from.written);
+    AlikeRow<X> alike;
+    // The operands met are written into the buffer the last row's gave up,
+    // so that a row allocates none.
+    alike.met = std::move(spare_met_);
+    alike.met.clear();
+    const bool matched = match_alike_row(*last_row_.root, e, exprs_, first_new, last_row_.met, alike);
+    spare_met_ = std::move(alike.met);
+    const sarvik::GroundFacts::Extent at = facts_.extent();
+    if (!matched || !facts_.replay(last_row_.from, last_row_.to, alike.swaps)) {
+      rows_unmatched_ = match_back_off_;
+      match_back_off_ = std::min(kMaxMatchBackOff, 2 * match_back_off_ + 1);
+      return std::nullopt;
+    }
+    match_back_off_ = 0;
+    const auto shift = static_cast<std::uint32_t>(at.written - last_row_.from.written);
+    auto moved = [&](Operand operand) {
+      if (operand.index >= first_new) operand.index += shift;
+      return operand;
+    };
+    for (const auto& [node, operand] : alike.added) exprs_.add_inside(*node, moved(operand));
+    for (MadeCell& cell : last_row_.cells) {
+      const Operand item = moved(Operand{static_cast<std::uint32_t>(cell.key >> 32)});
+      const Operand rest = moved(Operand{static_cast<std::uint32_t>(cell.key)});
+      cell.key = std::uint64_t{item.index} << 32 | rest.index;
+      cell.made = moved(cell.made);
+      cell.heads->cells.emplace(cell.key, cell.made);
+    }
+    for (std::uint32_t& met : spare_met_) met = moved(Operand{met}).index;
+    std::swap(last_row_.met, spare_met_);
+    last_row_.root = &exprs_.hold(e);
+    last_row_.from = at;
+    last_row_.to = facts_.extent();
+    last_row_.done = moved(last_row_.done);
+    return last_row_.done;
   }
 
   // A list sort's empty list and cons head, found at its first list: the
@@ -509,6 +584,29 @@ class NodeSteps {
   // entries are handed out by reference while later sorts are added.
   std::deque<ListHeads> list_heads_;
   std::optional<Operand> no_ext_;
+  // The last root written in place by a walk or a replay, held by exprs_,
+  // with the extent of its steps, its result and the cons cells it made;
+  // none when its walk added a type or no node (nothing to replay).
+  struct MadeCell {
+    ListHeads* heads;
+    std::uint64_t key;
+    Operand made;
+  };
+  struct LastRow {
+    const CVExpr<X>* root = nullptr;
+    sarvik::GroundFacts::Extent from;
+    sarvik::GroundFacts::Extent to;
+    Operand done;
+    std::vector<MadeCell> cells;
+    // Its nodes' operands in the order a match meets them, once one has.
+    std::vector<std::uint32_t> met;
+  };
+  LastRow last_row_;
+  std::vector<std::uint32_t> spare_met_;
+  static constexpr std::size_t kMaxMatchBackOff = 64;
+  std::size_t rows_unmatched_ = 0;
+  std::size_t match_back_off_ = 0;
+  bool recording_cells_ = false;
 };
 
 }  // namespace node_encoder_detail

@@ -326,6 +326,108 @@ TEST(SharedNodeEncoding, NodesDroppedByTheirWriterAreStillFoundLater) {
       "(print-function type_at 1000) (print-function sourced 1000) (print-size universe_Expr)");
 }
 
+// Long lists of comparisons written in place, each with its source, whose
+// rows are alike but for some scalars (a row's steps are then those of the
+// row before with its scalars swapped) and rows that only look alike: a
+// scalar met before (the first rows' indices are their columns and right
+// sides), a scalar standing for two, -0.0 beside 0.0, a new node of old
+// leaves only, and another shape between alike rows. Each list must leave
+// what the program leaves, every row, id and the clock alike, and every
+// node of every row but its root must be found among the steps' nodes
+// afterwards, as walking the rows would have left them. Each row's own
+// steps, operands and written results are as many as writing the row as a
+// node gives, where each one is walked.
+TEST(SharedNodeEncoding, AlikeRowsLeaveWhatTheProgramLeaves) {
+  using Row = E (*)(std::size_t);
+  auto at = [](const char* base, std::vector<double> indices) {
+    std::vector<E> subscripts;
+    for (double i : indices) subscripts.push_back(scalar<A>(i));
+    return E::make(ex::Subscript<A>{fvar<A>(base), std::move(subscripts), {}});
+  };
+  static auto sum = [](E a, E b) { return E::make(ex::Bin<A>{std::move(a), sarvik_ast::MathBinOp::Add, std::move(b)}); };
+  static auto compare = [](E a, sarvik_ast::MathBinOp op, E b) { return E::make(ex::Bin<A>{std::move(a), op, std::move(b)}); };
+  static decltype(at) element = at;
+  const std::pair<const char*, Row> cases[] = {
+      {"three columns of a row, == 1",
+       [](std::size_t i) {
+         const auto r = static_cast<double>(i);
+         return compare(sum(sum(element("x", {r, 0}), element("x", {r, 1})), element("x", {r, 2})),
+                        sarvik_ast::MathBinOp::Eql, scalar<A>(1.0));
+       }},
+      {"the row's scalar four times, its right side among them",
+       [](std::size_t i) {
+         const auto r = static_cast<double>(i);
+         return compare(sum(element("x", {r, r}), element("y", {r})), sarvik_ast::MathBinOp::Leq, scalar<A>(r));
+       }},
+      {"two scalars of their own a row, in a tuple",
+       [](std::size_t i) {
+         const auto r = static_cast<double>(i);
+         const E pair = E::make(ex::Tuple<A>{{scalar<A>(r + 100), scalar<A>(2 * r + 1000)}});
+         return compare(element("x", {r + 100, 7}), sarvik_ast::MathBinOp::Geq, pair);
+       }},
+      {"a scalar standing for two: the second one is the first one's",
+       [](std::size_t i) {
+         const auto r = static_cast<double>(i);
+         return compare(element("x", {r + 50, (i % 2 == 0 ? r + 50 : r + 51)}), sarvik_ast::MathBinOp::Eql,
+                        scalar<A>(0.0));
+       }},
+      {"sides repeating after four, and -0.0 beside 0.0",
+       [](std::size_t i) {
+         const double r = i % 4 == 2 ? -0.0 : static_cast<double>(i % 4);
+         return compare(element("z", {r}), sarvik_ast::MathBinOp::Leq, scalar<A>(static_cast<double>(i) + 9));
+       }},
+      {"a node new in a row of old leaves only, then met again",
+       [](std::size_t i) {
+         const auto r = static_cast<double>(i);
+         if (i == 0) return compare(element("x", {3}), sarvik_ast::MathBinOp::Eql, sum(element("y", {4}), scalar<A>(2.0)));
+         return compare(sum(element("x", {3, 4}), element("y", {r + 20})), sarvik_ast::MathBinOp::Eql, scalar<A>(2.0));
+       }},
+      {"another shape between alike rows",
+       [](std::size_t i) {
+         const auto r = static_cast<double>(i);
+         if (i % 3 == 2) return compare(element("y", {r, r}), sarvik_ast::MathBinOp::Geq, scalar<A>(r));
+         return compare(sum(element("x", {r}), scalar<A>(r + 0.5)), sarvik_ast::MathBinOp::Leq, scalar<A>(1.0));
+       }},
+      {"a call over the row's scalar",
+       [](std::size_t i) {
+         const auto r = static_cast<double>(i);
+         const E call = E::make(ex::Call<A>{sarvik_ast::MathPrimOp::Abs, {element("x", {r, 1})}});
+         return compare(call, sarvik_ast::MathBinOp::Leq, scalar<A>(3.0));
+       }},
+  };
+  for (const auto& [what, row] : cases) {
+    SCOPED_TRACE(what);
+    ProgramAndSteps<A> both(&testing::analysis);
+    ASSERT_NO_FATAL_FAILURE(both.declare_fact_functions());
+    SharedNodeEncoding<A> walked(both.by_program);
+    std::vector<E> rows;
+    for (std::size_t i = 0; i < 12; ++i) {
+      rows.push_back(row(i));
+      both.program.push(set_action("sourced", both.program.expr_in_place(rows.back()), sources(i)));
+      const sarvik::GroundFacts::Extent before = both.steps.step_extent();
+      write_sources(both.steps, rows.back(), i);
+      const sarvik::GroundFacts::Extent after = both.steps.step_extent();
+      const sarvik::GroundFacts::Extent walked_before = walked.step_extent();
+      walked.expr(rows.back());
+      write_sources(walked, rows.back(), i);
+      const sarvik::GroundFacts::Extent walked_after = walked.step_extent();
+      EXPECT_EQ(after.steps - before.steps, walked_after.steps - walked_before.steps) << "row " << i;
+      EXPECT_EQ(after.operands - before.operands, walked_after.operands - walked_before.operands) << "row " << i;
+      EXPECT_EQ(after.written - before.written, walked_after.written - walked_before.written) << "row " << i;
+    }
+    for (const E& written : rows) {
+      const auto& bin = std::get<ex::Bin<A>>(written.v());
+      EXPECT_TRUE(both.steps.bound_operand(bin.lhs).has_value());
+      EXPECT_TRUE(both.steps.bound_operand(bin.rhs).has_value());
+      if (const auto* parts = std::get_if<ex::Bin<A>>(&bin.lhs.v())) {
+        EXPECT_TRUE(both.steps.bound_operand(parts->lhs).has_value());
+        EXPECT_TRUE(both.steps.bound_operand(parts->rhs).has_value());
+      }
+    }
+    both.expect_alike("(print-function sourced 1000) (print-size Subscript) (print-size ConsExprs)");
+  }
+}
+
 // Steps that do not resolve (a union, which only the rule enters; a set
 // of a function the instance lacks, a value of another sort) enter nothing and declare nothing, so
 // the caller can write the same facts as actions on the same instance.

@@ -76,8 +76,9 @@ using CallSorts = absl::InlinedVector<const SortPtr*, 4>;
 bool is_constructor(const Function& function) { return function.decl.subtype == DeclSubtype::Constructor; }
 
 // Sorts are shared: the same pointer is the common case, and comparing
-// names builds two strings per argument.
-bool same(const SortPtr& a, const SortPtr& b) { return a == b || same_sort(a, b); }
+// names builds two strings per argument. Inlined where it is called, once
+// per argument of every step: out of line, it had been a call each.
+[[gnu::always_inline]] inline bool same(const SortPtr& a, const SortPtr& b) { return a == b || same_sort(a, b); }
 
 }  // namespace
 
@@ -241,6 +242,24 @@ class GroundFacts::Plan {
     operands_.reserve(operands_.size() + more.operands);
     written_.reserve(written_.size() + more.written);
   }
+  bool replay(const Extent& from, const Extent& to, std::span<const GroundFacts::LiteralSwap> swaps) {
+    if (!ok_ || !within(from, to)) return false;
+    Swaps table;
+    // The copy a replay made, replayed in turn with its own calls swapped
+    // for literals of the same kinds, passes every check its original
+    // passed: its steps, arguments and written operands are the same but
+    // for the shift and the swapped values.
+    if (last_replay_ && last_replay_->continues(from, to, swaps, *this)) {
+      for (std::size_t i = 0; i < swaps.size(); ++i) {
+        table.push_back(Swap{last_replay_->raws[i], &swaps[i].literal, std::nullopt});
+      }
+    } else if (!swapped_literals(from, to, swaps, table) || !replayable(from, to, table)) {
+      return false;
+    }
+    copy_extent(from, to, swaps, table);
+    return true;
+  }
+
   std::vector<GroundStep>& steps() { return steps_; }
   const std::vector<GroundOperand>& operands() const { return operands_; }
   std::vector<sarvik_bridge::TableAction>& tables() { return tables_; }
@@ -262,6 +281,159 @@ class GroundFacts::Plan {
     absl::InlinedVector<Operand, 4> args;
     bool used = false;
   };
+
+  // A swapped literal of a replay, by the value it had; its new value
+  // once the copy has interned it.
+  struct Swap {
+    std::uint32_t raw;
+    const Literal* next;
+    std::optional<std::uint32_t> next_raw;
+  };
+  using Swaps = absl::InlinedVector<Swap, 8>;
+
+  static Swap* swapped(Swaps& table, std::uint32_t raw) {
+    for (Swap& known : table) {
+      if (known.raw == raw) return &known;
+    }
+    return nullptr;
+  }
+
+  // Each swap's literal as the argument of the step its call made, within
+  // [from, to), each one once; false for a call that is no such step.
+  bool swapped_literals(const Extent& from, const Extent& to, std::span<const GroundFacts::LiteralSwap> swaps,
+                        Swaps& table) const {
+    for (const GroundFacts::LiteralSwap& swap : swaps) {
+      if (swap.call.index < from.written || swap.call.index >= to.written) return false;
+      const Written call = written_[swap.call.index];
+      if (call.sort == nullptr || call.operand.literal) return false;
+      if (call.operand.raw < from.steps || call.operand.raw >= to.steps) return false;
+      const GroundStep& step = steps_[call.operand.raw];
+      if (step.kind != GroundStep::Kind::Lookup || step.arg_count != 1) return false;
+      const GroundOperand arg = operands_[step.first_arg];
+      if (!arg.literal || swapped(table, arg.raw) != nullptr) return false;
+      table.push_back(Swap{arg.raw, &swap.literal, std::nullopt});
+    }
+    return true;
+  }
+
+  // Whether copying [from, to) with `table` swapped gives the steps writing
+  // the alike term would: no primitive call waits there, every literal
+  // written there is swapped (a literal of another kind than its swap's
+  // could share its raw value, so its sort must be the swap's too), every
+  // swap is written there, and every step is a constructor call reaching a
+  // swapped literal.
+  bool replayable(const Extent& from, const Extent& to, Swaps& table) {
+    absl::InlinedVector<char, 8> met(table.size(), 0);
+    for (std::size_t w = from.written; w < to.written; ++w) {
+      const Written& written = written_[w];
+      if (written.sort == nullptr) return false;
+      if (!written.operand.literal) continue;
+      const Swap* swap = swapped(table, written.operand.raw);
+      if (swap == nullptr || written.sort != &literal_sort_of(*swap->next)) return false;
+      met[static_cast<std::size_t>(swap - table.data())] = 1;
+    }
+    if (std::find(met.begin(), met.end(), 0) != met.end()) return false;
+    absl::InlinedVector<char, 64> reaches(to.steps - from.steps, 0);
+    for (std::size_t k = from.steps; k < to.steps; ++k) {
+      const GroundStep& step = steps_[k];
+      if (step.kind != GroundStep::Kind::Lookup) return false;
+      bool reached = false;
+      for (const GroundOperand& arg : std::span(operands_).subspan(step.first_arg, step.arg_count)) {
+        if (arg.literal) {
+          if (swapped(table, arg.raw) == nullptr) return false;
+          reached = true;
+        } else if (arg.raw >= from.steps) {
+          reached |= reaches[arg.raw - from.steps] != 0;
+        }
+      }
+      if (!reached) return false;
+      reaches[k - from.steps] = 1;
+    }
+    return true;
+  }
+
+  // The copy of [from, to) at the end, its literals swapped and interned in
+  // the order the written operands meet them, as writing the leaves would;
+  // remembered for the next replay to continue from.
+  void copy_extent(const Extent& from, const Extent& to, std::span<const GroundFacts::LiteralSwap> swaps,
+                   Swaps& table) {
+    const std::uint32_t step_shift = index32(steps_.size() - from.steps);
+    const std::uint32_t written_shift = index32(written_.size() - from.written);
+    const std::uint32_t operand_shift = index32(operands_.size() - from.operands);
+    auto moved = [&](GroundOperand operand) {
+      if (operand.literal) {
+        operand.raw = *swapped(table, operand.raw)->next_raw;
+      } else if (operand.raw >= from.steps) {
+        operand.raw += step_shift;
+      }
+      return operand;
+    };
+    for (std::size_t w = from.written; w < to.written; ++w) {
+      Written written = written_[w];
+      if (written.operand.literal) {
+        Swap& swap = *swapped(table, written.operand.raw);
+        if (!swap.next_raw) swap.next_raw = literal_value_of(*swap.next).raw();
+        written.sort = &literal_sort_of(*swap.next);
+      }
+      written_.push_back(Written{moved(written.operand), written.sort});
+    }
+    for (std::size_t k = from.steps; k < to.steps; ++k) {
+      GroundStep step = steps_[k];
+      const std::size_t first = step.first_arg;
+      step.first_arg = index32(operands_.size());
+      steps_.push_back(step);
+      for (std::size_t a = first; a < first + step.arg_count; ++a) operands_.push_back(moved(operands_[a]));
+    }
+    LastReplay next{extent_at(from, step_shift, written_shift, operand_shift), extent(), {}, {}, {}};
+    for (std::size_t i = 0; i < swaps.size(); ++i) {
+      // Two swaps given one value leave no copy that a replay can continue
+      // from: a raw value would stand for both.
+      for (std::uint32_t raw : next.raws) {
+        if (raw == *table[i].next_raw) {
+          last_replay_.reset();
+          return;
+        }
+      }
+      next.calls.push_back(swaps[i].call.index + written_shift);
+      next.kinds.push_back(swaps[i].literal.kind());
+      next.raws.push_back(*table[i].next_raw);
+    }
+    last_replay_ = std::move(next);
+  }
+
+  // The extent a replay wrote: where its copy of `from` begins.
+  static Extent extent_at(const Extent& from, std::uint32_t steps, std::uint32_t written, std::uint32_t operands) {
+    return Extent{from.steps + steps, from.operands + operands, from.written + written};
+  }
+
+  // The last replay's copy: its extent, the calls of its swapped literals
+  // and their kinds and values, in the order of the swaps it was given.
+  struct LastReplay {
+    Extent from;
+    Extent to;
+    absl::InlinedVector<std::uint32_t, 4> calls;
+    absl::InlinedVector<Literal::Kind, 4> kinds;
+    absl::InlinedVector<std::uint32_t, 4> raws;
+
+    bool continues(const Extent& at, const Extent& end, std::span<const GroundFacts::LiteralSwap> swaps,
+                   const Plan& plan) const {
+      if (!same_extent(at, from) || !same_extent(end, to) || swaps.size() != calls.size()) return false;
+      if (plan.steps_.size() < to.steps || plan.written_.size() < to.written) return false;
+      for (std::size_t i = 0; i < swaps.size(); ++i) {
+        if (swaps[i].call.index != calls[i] || swaps[i].literal.kind() != kinds[i]) return false;
+      }
+      return true;
+    }
+  };
+  static bool same_extent(const Extent& a, const Extent& b) {
+    return a.steps == b.steps && a.operands == b.operands && a.written == b.written;
+  }
+
+  // Whether [from, to) is an extent of this plan's lists.
+  bool within(const Extent& from, const Extent& to) const {
+    return from.steps <= to.steps && to.steps <= steps_.size() && from.operands <= to.operands &&
+           to.operands <= operands_.size() && from.written <= to.written && to.written <= written_.size();
+  }
 
   Operand fail() {
     ok_ = false;
@@ -460,6 +632,7 @@ class GroundFacts::Plan {
   std::array<SortPtr, kLiteralKinds> literal_sorts_;
   const InternTable<OrderedDouble>* floats_ = nullptr;
   const InternTable<Boxed<std::string>>* strings_ = nullptr;
+  std::optional<LastReplay> last_replay_;
   std::size_t depth_ = 0;
   bool ok_ = true;
 };
@@ -499,6 +672,10 @@ std::size_t GroundFacts::steps() const { return plan_->steps().size(); }
 GroundFacts::Extent GroundFacts::extent() const { return plan_->extent(); }
 
 void GroundFacts::reserve_more(const Extent& more) { plan_->reserve_more(more); }
+
+bool GroundFacts::replay(const Extent& from, const Extent& to, std::span<const LiteralSwap> swaps) {
+  return plan_->replay(from, to, swaps);
+}
 
 namespace {
 

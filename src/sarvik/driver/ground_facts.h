@@ -73,6 +73,27 @@ class GroundFacts {
   Extent extent() const;
   void reserve_more(const Extent& more);
 
+  // A leaf written again with another literal: `call` is the result of a
+  // one-argument constructor call over a literal within the replayed
+  // extent (such as (Scalar 3.0)), `literal` what its copy is called on.
+  struct LiteralSwap {
+    Operand call;
+    Literal literal;
+  };
+  // Writes the steps between `from` and `to` (extents this plan had) once
+  // more at its end, each argument that was a step there the copy of that
+  // step, and each swapped literal the new one, interned where the copy of
+  // its first use comes: the steps a host would write for a term alike to
+  // the one it wrote there, its leaves' literals changed (rows of a long
+  // list), without resolving each call again. Only when every step there
+  // is a constructor call reaching a swapped literal, every literal there
+  // is swapped and no primitive call waits: a step reaching none would find
+  // the row its first writing made; the new literals must be distinct, as
+  // the old ones are. False, with nothing written,
+  // otherwise; the operands written there are those of `from` moved on by
+  // the written count at the call (`extent().written - from.written`).
+  bool replay(const Extent& from, const Extent& to, std::span<const LiteralSwap> swaps);
+
  private:
   friend class EGraph;
   class Plan;
