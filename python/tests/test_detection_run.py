@@ -185,3 +185,45 @@ def test_one_and_fifteen_engine_threads_give_the_same_instance():
         run = subprocess.run([sys.executable, "-c", PROGRAM], env=env, capture_output=True, text=True, check=True)
         digests.append(run.stdout)
     assert digests[0] == digests[1]
+
+
+SEQUENCE = textwrap.dedent("""
+    import hashlib, sys
+    import corvane as cv
+
+    def problem(shape, n):
+        p = cv.Problem(shape)
+        if shape == "singles":
+            x = p.BinaryVar("x", shape=[n, 3])
+            for i in range(n):
+                p += p.Constraint(f"c{i}", x[i, 0] + x[i, 1] + x[i, 2] == 1)
+        elif shape == "rows":
+            x = p.BinaryVar("x", shape=[n, 6])
+            for i in range(n):
+                p += p.Constraint(f"row{i}", cv.sum(6, lambda j: x[i, j]) <= 1)
+        else:
+            x = p.BinaryVar("x", shape=[n, 4])
+            p += p.Constraint("row", lambda i: cv.sum(4, lambda j: x[i, j]) == 1, domain=cv.range(n))
+            p += p.Constraint("c", x[0, 0] + x[1, 1] <= 1)
+        return p
+
+    for case in sys.argv[1:]:
+        shape, n = case.split(":")
+        print(hashlib.sha256(problem(shape, int(n)).eval({}).to_bytes()).hexdigest())
+""")
+
+
+def digests(cases, threads):
+    env = dict(os.environ, CORVANE_ENGINE_THREADS=threads)
+    run = subprocess.run([sys.executable, "-c", SEQUENCE, *cases], env=env, capture_output=True, text=True,
+                         check=True)
+    return run.stdout.split()
+
+
+@pytest.mark.parametrize("threads", ["1", "15"])
+def test_runs_after_larger_and_smaller_ones_give_what_a_fresh_process_gives(threads):
+    # A process's runs share kept engine instances and the lists that
+    # earlier runs, larger and smaller, of other shapes, left them.
+    cases = ["singles:300", "rows:40", "singles:12", "family:200", "rows:300", "singles:300"]
+    alone = {case: digests([case], "1")[0] for case in set(cases)}
+    assert digests(cases, threads) == [alone[case] for case in cases]

@@ -209,9 +209,11 @@ void EGraph::push() {
 EngineResult<corvane::Unit> EGraph::pop() {
   std::unique_ptr<EGraph> saved = std::move(saved_state_);
   if (!saved) return corvane::err(Error(Error::Pop{Span::code()}));
-  // Fresh names never repeat and the statistics keep the undone runs.
+  // Fresh names never repeat and the statistics keep the undone runs; the
+  // capacity the undone runs kept serves the next.
   std::swap(parser_.symbol_gen(), saved->parser_.symbol_gen());
   std::swap(overall_report_, saved->overall_report_);
+  std::swap(spare_capacity_, saved->spare_capacity_);
   *this = std::move(*saved);
   return corvane::Unit{};
 }

@@ -24,6 +24,7 @@
 #include "sarvik/driver/engine_error.h"
 #include "sarvik/driver/ruleset.h"
 #include "sarvik/driver/scheduler.h"
+#include "sarvik/driver/spare_capacity.h"
 #include "sarvik/front_end/front_end_host.h"
 #include "sarvik/front_end/resolved.h"
 #include "sarvik/proofs/proof_names.h"
@@ -348,6 +349,9 @@ class EGraph final : public FrontEndHost {
   tsl::ordered_map<std::string, Function>& functions() { return functions_; }
   const tsl::ordered_map<std::string, Function>& functions() const { return functions_; }
   RulesetTable& rulesets() { return rulesets_; }
+  // The capacity runs on this instance keep for the next (spare_capacity.h);
+  // it stays with the live instance through push and pop.
+  SpareCapacity& spare_capacity() { return spare_capacity_; }
   const RulesetTable& rulesets() const { return rulesets_; }
   report::RunReport& overall_report() { return overall_report_; }
   const report::RunReport& overall_report() const { return overall_report_; }
@@ -406,6 +410,7 @@ class EGraph final : public FrontEndHost {
   DeclaredNames declared_names_;
   bool seminaive_ = true;
   PrefixRule prefix_rule_;
+  SpareCapacity spare_capacity_;
   std::unique_ptr<EGraph> saved_state_;
 };
 

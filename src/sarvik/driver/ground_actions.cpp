@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,9 +109,38 @@ class GroundFacts::Plan {
  public:
   using Head = GroundFacts::Resolved;
 
+  // With `spare`, the plan writes its largest lists into the capacity the
+  // instance's last plan left there, and leaves its own there in turn.
   Plan(sarvik_bridge::BackendEGraph& backend, const tsl::ordered_map<std::string, Function>& functions,
-       const TypeInfo& type_info)
-      : backend_(&backend), functions_(&functions), type_info_(&type_info) {}
+       const TypeInfo& type_info, SpareCapacity* spare)
+      : backend_(&backend), functions_(&functions), type_info_(&type_info), spare_(spare) {
+    if (spare_ == nullptr) return;
+    std::unique_ptr<KeptLists> kept = spare_->take<KeptLists>();
+    if (kept == nullptr) return;
+    steps_ = std::move(kept->steps);
+    operands_ = std::move(kept->operands);
+    written_ = std::move(kept->written);
+    pending_ = std::move(kept->pending);
+  }
+  Plan(const Plan&) = delete;
+  Plan& operator=(const Plan&) = delete;
+  ~Plan() {
+    if (spare_ == nullptr) return;
+    try {
+      auto kept = std::make_unique<KeptLists>();
+      kept->steps = std::move(steps_);
+      kept->operands = std::move(operands_);
+      kept->written = std::move(written_);
+      kept->pending = std::move(pending_);
+      kept->steps.clear();
+      kept->operands.clear();
+      kept->written.clear();
+      kept->pending.clear();
+      spare_->keep(std::move(kept));
+    } catch (...) {
+      // Nothing kept: the lists are freed as they would be without a spare.
+    }
+  }
 
   bool add(const Action& action) {
     if (action.kind() == Action::Kind::Let) {
@@ -435,6 +465,19 @@ class GroundFacts::Plan {
            to.operands <= operands_.size() && from.written <= to.written && to.written <= written_.size();
   }
 
+  // The lists a plan leaves to the next one: at 10^4 constraints its
+  // steps, their operands and the written operands take about 15 MB.
+  struct KeptLists final : SpareCapacity::Lists {
+    std::vector<GroundStep> steps;
+    std::vector<GroundOperand> operands;
+    std::vector<Written> written;
+    std::vector<PendingCall> pending;
+    std::size_t bytes() const noexcept override {
+      return steps.capacity() * sizeof(GroundStep) + operands.capacity() * sizeof(GroundOperand) +
+             written.capacity() * sizeof(Written) + pending.capacity() * sizeof(PendingCall);
+    }
+  };
+
   Operand fail() {
     ok_ = false;
     return Operand{};
@@ -635,10 +678,12 @@ class GroundFacts::Plan {
   std::optional<LastReplay> last_replay_;
   std::size_t depth_ = 0;
   bool ok_ = true;
+  SpareCapacity* spare_;
 };
 
 GroundFacts::GroundFacts(EGraph& egraph)
-    : plan_(std::make_unique<Plan>(egraph.backend(), egraph.functions(), std::as_const(egraph).type_info())) {}
+    : plan_(std::make_unique<Plan>(egraph.backend(), egraph.functions(), std::as_const(egraph).type_info(),
+                                   &egraph.spare_capacity())) {}
 GroundFacts::~GroundFacts() = default;
 GroundFacts::GroundFacts(GroundFacts&&) noexcept = default;
 GroundFacts& GroundFacts::operator=(GroundFacts&&) noexcept = default;
