@@ -245,10 +245,19 @@ class Extractor {
   std::optional<ChosenNode> chosen_node(Value value, const std::string& sort) const;
   std::optional<std::uint64_t> improvement_stamp(Value value, const std::string& sort) const;
 
-  Extractor(Extractor&&) noexcept = default;
-  Extractor& operator=(Extractor&&) noexcept = default;
+  Extractor(Extractor&&) noexcept;
+  Extractor& operator=(Extractor&&) noexcept;
+  // Leaves the largest lists' capacity to the instance it was built on,
+  // which must still be alive (it is for every request: nothing in the
+  // e-graph changes while an extractor lives).
+  ~Extractor();
 
  private:
+  // The largest lists of a build, which the instance keeps between builds
+  // (SpareCapacity): at 10^4 detected hints they are some tens of
+  // megabytes, and built anew each time they were a fault per page.
+  struct KeptLists;
+
   friend std::vector<CostedTerm> extract_variants_for_sort(const Extractor& extractor, EGraph& egraph, TermDag& termdag,
                                                         Value value, std::size_t count, const SortPtr& sort);
 
@@ -342,6 +351,9 @@ class Extractor {
     }
     // Starts loading the chosen row of a direct id, if it has one.
     void prefetch_chosen(Value value) const;
+    // Trades the store's lists for the kept ones: emptied, before any
+    // entry is made, and back at the extractor's end.
+    void trade_lists(KeptLists& kept) noexcept;
 
    private:
     static constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
@@ -360,6 +372,8 @@ class Extractor {
       std::uint32_t offset;
     };
 
+    friend struct KeptLists;
+
     std::uint64_t low_ = 0;
     std::vector<std::uint32_t> slots_;
     std::vector<Entry> entries_;
@@ -367,6 +381,8 @@ class Extractor {
     // slot).
     std::unique_ptr<Packed[]> chosen_;
     std::size_t chosen_count_ = 0;
+    // The slots chosen_ has room for.
+    std::size_t chosen_room_ = 0;
     // Looked up only, never iterated.
     absl::flat_hash_map<std::uint64_t, std::uint32_t> sparse_;
   };
@@ -483,8 +499,8 @@ class Extractor {
   void collect_rows_reaching(EGraph& egraph, std::span<const std::pair<Value, SortPtr>> values);
   // By table: whether the values' sorts reach its e-classes.
   std::vector<char> tables_reachable(std::span<const std::pair<Value, SortPtr>> values) const;
-  // The e-class each row produces, in row order.
-  std::vector<std::uint32_t> row_targets() const;
+  // The e-class each row produces, in row order, into `targets`.
+  void row_targets(std::vector<std::uint32_t>& targets) const;
   // Sizes the entries' direct range from the e-classes the rows produce
   // (row_targets), before any entry is made.
   void reserve_tables(std::span<const std::uint32_t> targets);
@@ -541,6 +557,10 @@ class Extractor {
   mutable const Sort* last_element_sort_ = nullptr;
   mutable Column last_element_column_{};
   mutable std::vector<std::pair<Column, Value>> leaf_columns_;
+  // Where the lists go back to, and the lists the build works in; none
+  // once moved from.
+  SpareCapacity* spare_ = nullptr;
+  std::unique_ptr<KeptLists> kept_;
 };
 
 // ---- Requests

@@ -51,6 +51,118 @@ std::size_t child_count(const Function& function) {
 
 }  // namespace
 
+// The lists a build makes per row, per id and per read, each as large as
+// the rows it reaches: the extractor's own while it lives, and the
+// relaxation's and the walk's scratch. Emptied between builds, they keep
+// their capacity.
+struct Extractor::KeptLists final : SpareCapacity::Lists {
+  // A row's read of an e-class, with the table it reads (an id may be
+  // produced in several tables).
+  struct Read {
+    std::uint32_t row;
+    std::uint32_t table;
+  };
+  // By id number: the first row producing the id, and the table of the
+  // first e-class reached with that id.
+  struct Produced {
+    std::uint32_t first = kNone;
+    std::uint32_t reached_table = kNone;
+  };
+
+  // The entry store's.
+  std::vector<std::uint32_t> slots;
+  std::vector<Entry> entries;
+  std::unique_ptr<EntryStore::Packed[]> chosen;
+  std::size_t chosen_room = 0;
+  // The extractor's, by row.
+  std::vector<Row> rows;
+  std::vector<Value> row_columns;
+  std::vector<Cost> row_costs;
+  std::vector<std::uint64_t> row_settled;
+  std::vector<std::uint32_t> row_entries;
+  // The walk's (collect_rows_reaching).
+  std::vector<Produced> produced;
+  std::vector<std::uint32_t> next_row;
+  std::vector<char> kept;
+  // The relaxation's (relax_all).
+  std::vector<std::uint32_t> targets;
+  std::vector<std::pair<std::uint32_t, Read>> found;
+  std::vector<std::uint32_t> leaves_at;
+  std::vector<std::uint32_t> run_start;
+  std::vector<Read> readers;
+  std::vector<std::uint32_t> uncosted;
+  std::vector<char> in_pass;
+  std::vector<char> in_next;
+
+  template <typename T>
+  static std::size_t held(const std::vector<T>& list) {
+    return list.capacity() * sizeof(T);
+  }
+  std::size_t bytes() const noexcept override {
+    return held(slots) + held(entries) + chosen_room * sizeof(EntryStore::Packed) + held(rows) + held(row_columns) +
+           held(row_costs) + held(row_settled) + held(row_entries) + held(produced) + held(next_row) + held(kept) +
+           held(targets) + held(found) + held(leaves_at) + held(run_start) + held(readers) + held(uncosted) +
+           held(in_pass) + held(in_next);
+  }
+  // A list the build is done with before its end: emptied with its
+  // capacity kept while the lists are within what an instance keeps, and
+  // past that freed here, as it was before lists were kept, so that the
+  // peak of a large build (proof search reads millions of rows) stays
+  // where it was.
+  template <typename T>
+  void release(std::vector<T>& list) noexcept {
+    if (bytes() > SpareCapacity::kMaxBytes) {
+      std::vector<T>().swap(list);
+      return;
+    }
+    list.clear();
+  }
+  // Every list emptied, its capacity kept.
+  void clear() noexcept {
+    slots.clear();
+    entries.clear();
+    rows.clear();
+    row_columns.clear();
+    row_costs.clear();
+    row_settled.clear();
+    row_entries.clear();
+    produced.clear();
+    next_row.clear();
+    kept.clear();
+    targets.clear();
+    found.clear();
+    leaves_at.clear();
+    run_start.clear();
+    readers.clear();
+    uncosted.clear();
+    in_pass.clear();
+    in_next.clear();
+  }
+};
+
+Extractor::Extractor(Extractor&&) noexcept = default;
+Extractor& Extractor::operator=(Extractor&&) noexcept = default;
+
+Extractor::~Extractor() {
+  if (spare_ == nullptr || kept_ == nullptr) return;
+  entries_.trade_lists(*kept_);
+  std::swap(rows_, kept_->rows);
+  std::swap(row_columns_, kept_->row_columns);
+  std::swap(row_costs_, kept_->row_costs);
+  std::swap(row_settled_, kept_->row_settled);
+  std::swap(row_entries_, kept_->row_entries);
+  kept_->clear();
+  spare_->keep(std::move(kept_));
+}
+
+void Extractor::EntryStore::trade_lists(KeptLists& kept) noexcept {
+  std::swap(slots_, kept.slots);
+  std::swap(entries_, kept.entries);
+  std::swap(chosen_, kept.chosen);
+  std::swap(chosen_room_, kept.chosen_room);
+  chosen_count_ = 0;
+}
+
 EngineResult<Extractor> Extractor::compute_costs(EGraph& egraph, std::optional<std::vector<SortPtr>> root_sorts,
                                                  std::unique_ptr<ExtractionCostModel> cost_model,
                                                  ExtractionFilter filter) {
@@ -69,6 +181,15 @@ EngineResult<Extractor> Extractor::build(EGraph& egraph, std::optional<std::vect
                                          const std::span<const std::pair<Value, SortPtr>>* values,
                                          std::unique_ptr<ExtractionCostModel> cost_model, ExtractionFilter filter) {
   Extractor extractor;
+  extractor.spare_ = &egraph.spare_capacity();
+  extractor.kept_ = extractor.spare_->take<KeptLists>();
+  if (extractor.kept_ == nullptr) extractor.kept_ = std::make_unique<KeptLists>();
+  extractor.entries_.trade_lists(*extractor.kept_);
+  std::swap(extractor.rows_, extractor.kept_->rows);
+  std::swap(extractor.row_columns_, extractor.kept_->row_columns);
+  std::swap(extractor.row_costs_, extractor.kept_->row_costs);
+  std::swap(extractor.row_settled_, extractor.kept_->row_settled);
+  std::swap(extractor.row_entries_, extractor.kept_->row_entries);
   extractor.cost_model_ = std::move(cost_model);
   extractor.sums_ = dynamic_cast<const SumCostModel*>(extractor.cost_model_.get()) != nullptr;
 
@@ -284,7 +405,6 @@ constexpr std::size_t kChosenPerChunk = 16384;
 // millions of bytes at 10^4 detected hints, are first written there too,
 // rather than cleared on the calling thread before.
 void Extractor::EntryStore::keep_chosen(std::size_t tables, std::size_t functions, std::size_t columns) {
-  chosen_.reset();
   chosen_count_ = 0;
   // Every table and function number, and every offset, below the packed
   // sentinels; anything larger is left to find.
@@ -292,7 +412,10 @@ void Extractor::EntryStore::keep_chosen(std::size_t tables, std::size_t function
     return;
   }
   const std::size_t count = slots_.size();
-  chosen_ = std::make_unique_for_overwrite<Packed[]>(count);
+  if (chosen_room_ < count) {
+    chosen_ = std::make_unique_for_overwrite<Packed[]>(count);
+    chosen_room_ = count;
+  }
   chosen_count_ = count;
   parallel_for(
       count,
@@ -863,14 +986,12 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
   // side, since reaching an e-class reads both: the numbers span the ids'
   // whole range, a few times the rows, and two arrays of them had cost
   // two misses of the cache per reached e-class.
-  struct Produced {
-    std::uint32_t first = kNone;
-    std::uint32_t reached_table = kNone;
-  };
-  std::vector<Produced> produced(ids.count());
+  std::vector<KeptLists::Produced>& produced = kept_->produced;
+  produced.assign(ids.count(), KeptLists::Produced{});
   // Linked last row first, so that each list is in row order; stale rows
   // are in none.
-  std::vector<std::uint32_t> next(count, kNone);
+  std::vector<std::uint32_t>& next = kept_->next_row;
+  next.assign(count, kNone);
   scanned.for_each_target_backwards([&](std::size_t i, std::uint32_t id) {
     std::uint32_t& head = produced[ids.number(id)].first;
     next[i] = head;
@@ -885,7 +1006,7 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
     if (column.kind != Column::Kind::EClass || column.table == kNoTable) return;
     const std::uint32_t number = ids.number(value.raw());
     if (number == kNoSlot) return;
-    Produced& slot = produced[number];
+    KeptLists::Produced& slot = produced[number];
     if (slot.first == kNone) return;
     const auto table = static_cast<std::uint32_t>(column.table);
     if (slot.reached_table == kNone) {
@@ -916,7 +1037,8 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
   // rows come out in row order by walking the marks, which costs a byte a
   // row, where sorting the rows reached at 10^4 single one-hot rows had
   // been a fifteenth of their listing.
-  std::vector<char> kept(count, 0);
+  std::vector<char>& kept = kept_->kept;
+  kept.assign(count, 0);
   std::size_t kept_rows = 0;
   std::size_t kept_columns = 0;
   for (std::size_t taken = 0; taken < pending.size(); ++taken) {
@@ -950,16 +1072,18 @@ void Extractor::collect_rows_reaching(EGraph& egraph, std::span<const std::pair<
       row_columns_.insert(row_columns_.end(), columns.begin(), columns.end());
     }
   }
+  kept_->release(produced);
+  kept_->release(next);
+  kept_->release(kept);
 }
 
-std::vector<std::uint32_t> Extractor::row_targets() const {
-  std::vector<std::uint32_t> targets;
+void Extractor::row_targets(std::vector<std::uint32_t>& targets) const {
+  targets.clear();
   targets.reserve(rows_.size());
   for (const Row& row : rows_) {
     const Candidate& candidate = candidates_[row.candidate];
     targets.push_back(row_values(row)[candidate.eclass_column].raw());
   }
-  return targets;
 }
 
 void Extractor::reserve_tables(std::span<const std::uint32_t> targets) {
@@ -994,16 +1118,28 @@ void Extractor::relax_all(EGraph& egraph) {
   // improves, so its readers are left out. One flat list instead of a
   // list per e-class keeps proof mode's millions of rows from allocating
   // as many lists.
-  struct Read {
-    std::uint32_t row;
-    std::uint32_t table;
-  };
+  using Read = KeptLists::Read;
+  KeptLists& lists = *kept_;
+  // The relaxation's lists are done with when it returns.
+  struct Released {
+    KeptLists& lists;
+    ~Released() {
+      for (std::vector<std::uint32_t>* list : {&lists.targets, &lists.leaves_at, &lists.run_start, &lists.uncosted}) {
+        lists.release(*list);
+      }
+      lists.release(lists.readers);
+      lists.release(lists.in_pass);
+      lists.release(lists.in_next);
+    }
+  } released{lists};
   // The targets once for both: the entries' range and the relaxation's
   // numbers had each walked every row for them.
-  const std::vector<std::uint32_t> targets = row_targets();
+  std::vector<std::uint32_t>& targets = lists.targets;
+  row_targets(targets);
   reserve_tables(targets);
   const ProducedIds ids(targets);
-  std::vector<std::pair<std::uint32_t, Read>> found;
+  std::vector<std::pair<std::uint32_t, Read>>& found = lists.found;
+  found.clear();
   // Most children are single e-classes: a read per column is a close
   // bound, where growing the list by doubling copied it several times.
   found.reserve(row_columns_.size());
@@ -1011,7 +1147,8 @@ void Extractor::relax_all(EGraph& egraph) {
   // row_leaves (kNone for a row without them): each relaxation of a row
   // costs its containers from these, where looking each container up
   // again had missed the cache on nearly every one.
-  std::vector<std::uint32_t> leaves_at(count, kNone);
+  std::vector<std::uint32_t>& leaves_at = lists.leaves_at;
+  leaves_at.assign(count, kNone);
   std::vector<std::optional<FlatLeaves>> row_leaves;
   for (std::size_t i = 0; i < count; ++i) {
     const Row& row = rows_[i];
@@ -1052,31 +1189,36 @@ void Extractor::relax_all(EGraph& egraph) {
   // the rows, and with the starts and their copy, sorting the reads took
   // twice as long at 10^4 detected hints.
   if (found.size() >= kNoSlot) throw corvane::InternalError("too many reads to extract");
-  std::vector<std::uint32_t> run_start(ids.count() + 1, 0);
+  std::vector<std::uint32_t>& run_start = lists.run_start;
+  run_start.assign(ids.count() + 1, 0);
   for (const auto& [number, read] : found) ++run_start[number];
   for (std::size_t n = 1; n < ids.count(); ++n) run_start[n] += run_start[n - 1];
   run_start[ids.count()] = static_cast<std::uint32_t>(found.size());
-  std::vector<Read> readers(found.size());
+  std::vector<Read>& readers = lists.readers;
+  readers.assign(found.size(), Read{});
   // By row, its reads of e-classes that have no cost yet: such a row has
   // none either, so it is neither relaxed nor queued until the last of
   // them gets one. At 10^4 single hints more than half of the
   // relaxations had been of rows read before their children, each
   // failing on a child's missing cost.
-  std::vector<std::uint32_t> uncosted(count, 0);
+  std::vector<std::uint32_t>& uncosted = lists.uncosted;
+  uncosted.assign(count, 0);
   for (std::size_t f = found.size(); f-- > 0;) {
     const auto& [number, read] = found[f];
     readers[--run_start[number]] = read;
     ++uncosted[read.row];
   }
-  found = {};
+  lists.release(found);
 
   row_costs_.assign(count, 0);
   row_costed_.assign(count, false);
   row_settled_.assign(count, 0);
   row_entries_.assign(count, kNone);
   // Every row starts in the first pass.
-  std::vector<char> in_pass(count, 1);
-  std::vector<char> in_next(count, 0);
+  std::vector<char>& in_pass = lists.in_pass;
+  in_pass.assign(count, 1);
+  std::vector<char>& in_next = lists.in_next;
+  in_next.assign(count, 0);
   std::vector<std::uint32_t> next;
   // A pass adds only rows after the one it relaxes, so its rows come out
   // in increasing order.
@@ -1156,10 +1298,13 @@ void Extractor::choose_nodes() {
     entry.chosen_function = row.candidate;
     entry.chosen_offset = row.offset;
   }
-  row_costs_ = {};
+  std::swap(row_costs_, kept_->row_costs);
   row_costed_ = {};
-  row_settled_ = {};
-  row_entries_ = {};
+  std::swap(row_settled_, kept_->row_settled);
+  std::swap(row_entries_, kept_->row_entries);
+  kept_->release(kept_->row_costs);
+  kept_->release(kept_->row_settled);
+  kept_->release(kept_->row_entries);
   entries_.keep_chosen(tables_.size(), candidates_.size(), row_columns_.size());
 }
 

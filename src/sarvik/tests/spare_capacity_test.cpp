@@ -1,15 +1,26 @@
 // The capacity an instance keeps between runs: what comes back from a
-// take, which lists a keep holds on to and its bound.
+// take, which lists a keep holds on to and its bound; an instance keeps
+// its lists through push and pop, and extractions on an instance whose
+// lists earlier, larger and smaller requests left print what they print
+// on a fresh one, at 1 and 15 worker threads.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "sarvik/concurrency/worker_pool.h"
+#include "sarvik/driver/egraph.h"
 #include "sarvik/driver/spare_capacity.h"
+#include "sarvik/tests/program_text.h"
 
 namespace sarvik {
 namespace {
+
+using program_text::ProgramCase;
+using program_text::run;
+using program_text::run_fresh;
 
 template <typename T>
 struct ListOf final : SpareCapacity::Lists {
@@ -78,6 +89,84 @@ TEST(SpareCapacity, KeepsWhatTheBoundAllows) {
     EXPECT_EQ(spare.bytes(), 0u) << c.name;
   }
 }
+
+// Requests of several sizes and shapes in turn: chains of two lengths,
+// containers whose costs change late, variants and ties.
+const ProgramCase kRequests[] = {
+    {"a long chain", "",
+     nullptr},
+    {"containers costed again after an element improves",
+     "(datatype* (M (Leaf i64 :cost 4) (S M) (Pack V) (T M M) (Cheap :cost 1)) (sort V (Vec M)))\n"
+     "(let $p (Pack (vec-of (S (S (Leaf 1))) (Leaf 1))))\n(let $q (T (S (S (S (Leaf 2)))) (S (Leaf 2))))\n"
+     "(union (Leaf 1) (Cheap))\n(union (Leaf 2) (S (Cheap)))\n(extract $p)\n(extract $q 3)",
+     nullptr},
+    {"a short chain", "", nullptr},
+    {"variants cheapest first, ties by name",
+     "(datatype M (Z) (W :cost 4) (Q :cost 2) (P :cost 2) (V :cost 7) (R :cost 3))\n"
+     "(union (W) (Q))\n(union (W) (P))\n(union (W) (V))\n(union (W) (R))\n(extract (W) 3)",
+     nullptr},
+    {"a self-referring row is never chosen",
+     "(datatype T (Leaf :cost 5) (F T))\n(let $a (Leaf))\n(union $a (F $a))\n(extract $a)\n(extract $a 3)", nullptr},
+};
+
+// A chain of `length` rows below $top, every fifth also reached the cheap
+// way, and a rewrite run over it.
+std::string chain(int length) {
+  std::string program = "(datatype N (Z) (Succ N) (Twice N :cost 9) (Cheap N :cost 0))\n(let $n0 (Z))\n";
+  for (int i = 1; i <= length; ++i) {
+    program += "(let $n" + std::to_string(i) + " (Succ $n" + std::to_string(i - 1) + "))\n";
+    if (i % 5 == 0) program += "(union $n" + std::to_string(i) + " (Cheap (Twice $n" + std::to_string(i - 1) + ")))\n";
+  }
+  return program + "(rewrite (Twice x) (Succ (Succ x)))\n(run 1)\n(extract $n" + std::to_string(length) +
+         ")\n(extract $n" + std::to_string(length / 2) + " 2)\n";
+}
+
+std::vector<std::string> request_programs() {
+  std::vector<std::string> programs;
+  for (const ProgramCase& c : kRequests) programs.push_back(c.program);
+  programs[0] = chain(400);
+  programs[2] = chain(12);
+  return programs;
+}
+
+class KeptLists : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(KeptLists, AnInstanceKeepsItsListsThroughPushAndPop) {
+  ScopedThreadCount threads(GetParam());
+  EGraph egraph = EGraph::make_default();
+  egraph.push();
+  ASSERT_EQ(egraph.spare_capacity().bytes(), 0u);
+  ASSERT_NE(run(egraph, chain(50)), "");
+  const std::size_t kept = egraph.spare_capacity().bytes();
+  EXPECT_GT(kept, 0u) << "an extraction leaves its lists";
+  ASSERT_TRUE(egraph.pop().ok());
+  EXPECT_EQ(egraph.spare_capacity().bytes(), kept) << "the restored instance keeps them";
+  egraph.push();
+  EXPECT_EQ(egraph.spare_capacity().bytes(), kept) << "a saved state takes none";
+}
+
+TEST_P(KeptLists, RequestsAfterOthersPrintWhatTheyPrintAlone) {
+  ScopedThreadCount threads(GetParam());
+  const std::vector<std::string> programs = request_programs();
+  std::vector<std::string> alone;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    alone.push_back(run_fresh(programs[i]));
+    ASSERT_NE(alone[i].substr(0, 6), "error:") << kRequests[i].name << ": " << alone[i];
+  }
+  EGraph egraph = EGraph::make_default();
+  // Each in turn, then again in the reverse order: every request starts
+  // from the lists of a larger one and of a smaller one.
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+      const std::size_t i = round == 0 ? k : programs.size() - 1 - k;
+      egraph.push();
+      EXPECT_EQ(run(egraph, programs[i]), alone[i]) << kRequests[i].name << ", round " << round;
+      ASSERT_TRUE(egraph.pop().ok());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, KeptLists, ::testing::Values(1u, 15u));
 
 }  // namespace
 }  // namespace sarvik
