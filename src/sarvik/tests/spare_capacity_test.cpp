@@ -18,7 +18,6 @@
 namespace sarvik {
 namespace {
 
-using program_text::ProgramCase;
 using program_text::run;
 using program_text::run_fresh;
 
@@ -90,27 +89,8 @@ TEST(SpareCapacity, KeepsWhatTheBoundAllows) {
   }
 }
 
-// Requests of several sizes and shapes in turn: chains of two lengths,
-// containers whose costs change late, variants and ties.
-const ProgramCase kRequests[] = {
-    {"a long chain", "",
-     nullptr},
-    {"containers costed again after an element improves",
-     "(datatype* (M (Leaf i64 :cost 4) (S M) (Pack V) (T M M) (Cheap :cost 1)) (sort V (Vec M)))\n"
-     "(let $p (Pack (vec-of (S (S (Leaf 1))) (Leaf 1))))\n(let $q (T (S (S (S (Leaf 2)))) (S (Leaf 2))))\n"
-     "(union (Leaf 1) (Cheap))\n(union (Leaf 2) (S (Cheap)))\n(extract $p)\n(extract $q 3)",
-     nullptr},
-    {"a short chain", "", nullptr},
-    {"variants cheapest first, ties by name",
-     "(datatype M (Z) (W :cost 4) (Q :cost 2) (P :cost 2) (V :cost 7) (R :cost 3))\n"
-     "(union (W) (Q))\n(union (W) (P))\n(union (W) (V))\n(union (W) (R))\n(extract (W) 3)",
-     nullptr},
-    {"a self-referring row is never chosen",
-     "(datatype T (Leaf :cost 5) (F T))\n(let $a (Leaf))\n(union $a (F $a))\n(extract $a)\n(extract $a 3)", nullptr},
-};
-
-// A chain of `length` rows below $top, every fifth also reached the cheap
-// way, and a rewrite run over it.
+// A chain of `length` rows, every fifth also reached the cheap way, and a
+// rewrite run over it: a request whose lists grow with `length`.
 std::string chain(int length) {
   std::string program = "(datatype N (Z) (Succ N) (Twice N :cost 9) (Cheap N :cost 0))\n(let $n0 (Z))\n";
   for (int i = 1; i <= length; ++i) {
@@ -121,12 +101,27 @@ std::string chain(int length) {
          ")\n(extract $n" + std::to_string(length / 2) + " 2)\n";
 }
 
-std::vector<std::string> request_programs() {
-  std::vector<std::string> programs;
-  for (const ProgramCase& c : kRequests) programs.push_back(c.program);
-  programs[0] = chain(400);
-  programs[2] = chain(12);
-  return programs;
+struct Request {
+  const char* name;
+  std::string program;
+};
+
+// Requests of several sizes and shapes in turn: chains of two lengths,
+// containers whose costs change late, variants and ties.
+std::vector<Request> requests() {
+  return {
+      {"a long chain", chain(400)},
+      {"containers costed again after an element improves",
+       "(datatype* (M (Leaf i64 :cost 4) (S M) (Pack V) (T M M) (Cheap :cost 1)) (sort V (Vec M)))\n"
+       "(let $p (Pack (vec-of (S (S (Leaf 1))) (Leaf 1))))\n(let $q (T (S (S (S (Leaf 2)))) (S (Leaf 2))))\n"
+       "(union (Leaf 1) (Cheap))\n(union (Leaf 2) (S (Cheap)))\n(extract $p)\n(extract $q 3)"},
+      {"a short chain", chain(12)},
+      {"variants cheapest first, ties by name",
+       "(datatype M (Z) (W :cost 4) (Q :cost 2) (P :cost 2) (V :cost 7) (R :cost 3))\n"
+       "(union (W) (Q))\n(union (W) (P))\n(union (W) (V))\n(union (W) (R))\n(extract (W) 3)"},
+      {"a self-referring row is never chosen",
+       "(datatype T (Leaf :cost 5) (F T))\n(let $a (Leaf))\n(union $a (F $a))\n(extract $a)\n(extract $a 3)"},
+  };
 }
 
 class KeptLists : public ::testing::TestWithParam<unsigned> {};
@@ -142,25 +137,25 @@ TEST_P(KeptLists, AnInstanceKeepsItsListsThroughPushAndPop) {
   ASSERT_TRUE(egraph.pop().ok());
   EXPECT_EQ(egraph.spare_capacity().bytes(), kept) << "the restored instance keeps them";
   egraph.push();
-  EXPECT_EQ(egraph.spare_capacity().bytes(), kept) << "a saved state takes none";
+  EXPECT_EQ(egraph.spare_capacity().bytes(), kept) << "a push leaves them with the live instance";
 }
 
 TEST_P(KeptLists, RequestsAfterOthersPrintWhatTheyPrintAlone) {
   ScopedThreadCount threads(GetParam());
-  const std::vector<std::string> programs = request_programs();
+  const std::vector<Request> all = requests();
   std::vector<std::string> alone;
-  for (std::size_t i = 0; i < programs.size(); ++i) {
-    alone.push_back(run_fresh(programs[i]));
-    ASSERT_NE(alone[i].substr(0, 6), "error:") << kRequests[i].name << ": " << alone[i];
+  for (const Request& request : all) {
+    alone.push_back(run_fresh(request.program));
+    ASSERT_NE(alone.back().substr(0, 6), "error:") << request.name << ": " << alone.back();
   }
   EGraph egraph = EGraph::make_default();
   // Each in turn, then again in the reverse order: every request starts
   // from the lists of a larger one and of a smaller one.
   for (int round = 0; round < 2; ++round) {
-    for (std::size_t k = 0; k < programs.size(); ++k) {
-      const std::size_t i = round == 0 ? k : programs.size() - 1 - k;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      const std::size_t i = round == 0 ? k : all.size() - 1 - k;
       egraph.push();
-      EXPECT_EQ(run(egraph, programs[i]), alone[i]) << kRequests[i].name << ", round " << round;
+      EXPECT_EQ(run(egraph, all[i].program), alone[i]) << all[i].name << ", round " << round;
       ASSERT_TRUE(egraph.pop().ok());
     }
   }
