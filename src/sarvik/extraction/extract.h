@@ -505,8 +505,16 @@ class Extractor {
   // (row_targets), before any entry is made.
   void reserve_tables(std::span<const std::uint32_t> targets);
   std::span<const Value> row_values(const Row& row) const;
-  void relax_all(EGraph& egraph);
+  // With `targets` the rows' e-classes (row_targets).
+  void relax_all(EGraph& egraph, std::span<const std::uint32_t> targets);
   void choose_nodes();
+  // The costs and chosen rows of relax_all and choose_nodes, each
+  // e-class settled once after the e-classes its rows read, with no
+  // relaxation and no list of readers, where that order decides the same
+  // choices: no cycle among the e-classes, no tie at an e-class's least
+  // cost. False, having made no entry, where it does not (or where most
+  // e-classes have several rows), which is left to relax_all.
+  bool settle_in_order(EGraph& egraph, std::span<const std::uint32_t> targets);
 
   std::vector<SortPtr> root_sorts_;
   std::vector<std::string> extractable_names_;

@@ -255,8 +255,16 @@ EngineResult<Extractor> Extractor::build(EGraph& egraph, std::optional<std::vect
     extractor.collect_rows_reaching(egraph, *values);
   }
   try {
-    extractor.relax_all(egraph);
-    extractor.choose_nodes();
+    std::vector<std::uint32_t>& targets = extractor.kept_->targets;
+    extractor.row_targets(targets);
+    // A listing's rows after the schedule's rebuild are mostly one per
+    // e-class (every one of the 120,009 rows 10^4 detected hints reach),
+    // where relaxing them had been half of the costing.
+    if (values == nullptr || !extractor.sums_ || !extractor.settle_in_order(egraph, targets)) {
+      extractor.relax_all(egraph, targets);
+      extractor.choose_nodes();
+    }
+    extractor.kept_->release(targets);
   } catch (const CostModelRefusal& refusal) {
     return corvane::err(Error(Error::ExtractError{refusal.what()}));
   }
@@ -313,6 +321,9 @@ Extractor::Column Extractor::known_column(const Sort& sort) const {
 constexpr std::uint64_t kDirectSpread = 16;
 constexpr std::uint64_t kDirectSlack = 4096;
 constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
+// settle_in_order is tried while at most one row in this many shares its
+// e-class with an earlier one.
+constexpr std::size_t kSharedRowsPerSettle = 16;
 
 namespace {
 
@@ -323,7 +334,7 @@ namespace {
 // id produced in several tables has one number.
 class ProducedIds {
  public:
-  explicit ProducedIds(const std::vector<std::uint32_t>& targets)
+  explicit ProducedIds(std::span<const std::uint32_t> targets)
       : ProducedIds(targets.size(), [&](auto&& visit) {
           for (const std::uint32_t id : targets) visit(id);
         }) {}
@@ -1109,7 +1120,7 @@ std::span<const Value> Extractor::row_values(const Row& row) const {
 // their quadratic cost on a chain stored against its order, and without
 // re-reading every container (a set of sources per detected hint) in
 // every pass.
-void Extractor::relax_all(EGraph& egraph) {
+void Extractor::relax_all(EGraph& egraph, std::span<const std::uint32_t> targets) {
   const std::size_t count = rows_.size();
   // The rows reading each e-class, in row order: the reads of each
   // produced id's number are one run of `readers`, from
@@ -1124,7 +1135,7 @@ void Extractor::relax_all(EGraph& egraph) {
   struct Released {
     KeptLists& lists;
     ~Released() {
-      for (std::vector<std::uint32_t>* list : {&lists.targets, &lists.leaves_at, &lists.run_start, &lists.uncosted}) {
+      for (std::vector<std::uint32_t>* list : {&lists.leaves_at, &lists.run_start, &lists.uncosted}) {
         lists.release(*list);
       }
       lists.release(lists.readers);
@@ -1134,8 +1145,6 @@ void Extractor::relax_all(EGraph& egraph) {
   } released{lists};
   // The targets once for both: the entries' range and the relaxation's
   // numbers had each walked every row for them.
-  std::vector<std::uint32_t>& targets = lists.targets;
-  row_targets(targets);
   reserve_tables(targets);
   const ProducedIds ids(targets);
   std::vector<std::pair<std::uint32_t, Read>>& found = lists.found;
@@ -1278,6 +1287,140 @@ void Extractor::relax_all(EGraph& egraph) {
     changed = false;
     while (!pass.empty()) changed = relax(pass.take_first()) || changed;
   }
+}
+
+// Without a cycle among the reached e-classes, each e-class's cost is the
+// least of its rows', and its rows' are sums of their children's: costed
+// once each, after every e-class their rows read, they are the costs of
+// the relaxation, whose sums do not depend on the order they are added
+// in. Which row the choice keeps does depend on the order the relaxation
+// settled the rows in, but only between rows of equal cost: a row alone at
+// its e-class's least cost below the saturated one improved its e-class at
+// its last relaxation (a later one would have read a lowered child and
+// cost less), after every child it read, so it qualifies, and no other row
+// of its e-class does. A cycle, a tie at the least cost or a saturated
+// cost leaves the rows to relax_all.
+//
+// The e-classes settle in the order of their numbers, which is that of
+// their ids where they are dense: that mostly puts an e-class after those
+// its rows read (a term's parts are made before it), and one met before a
+// child is settled walks down to that child first, on an explicit stack.
+// Walking every e-class down from the rows that read it had missed the
+// cache on nearly every row, and cost as much as the relaxation; settling
+// in row order had taken five passes at 10^4 single hints, the rows of a
+// table coming before those of the tables they read.
+bool Extractor::settle_in_order(EGraph& egraph, std::span<const std::uint32_t> targets) {
+  const std::size_t count = rows_.size();
+  if (count >= kNoSlot) throw corvane::InternalError("too many rows to extract");
+  const ProducedIds ids(targets);
+  // By number, the first row producing the id; the others follow in row
+  // order through `next_row`. An id two tables produce is left to
+  // relax_all; a child read in a table that does not produce its id waits
+  // for the id's e-class, and then finds no entry for its own.
+  std::vector<std::uint32_t> first_row(ids.count(), kNone);
+  std::vector<std::uint32_t> next_row(count, kNone);
+  std::size_t shared = 0;
+  for (std::size_t i = count; i-- > 0;) {
+    std::uint32_t& first = first_row[ids.number(targets[i])];
+    if (first != kNone) {
+      if (candidates_[rows_[first].candidate].table != candidates_[rows_[i].candidate].table) return false;
+      ++shared;
+    }
+    next_row[i] = first;
+    first = static_cast<std::uint32_t>(i);
+  }
+  // Many rows per e-class (an AC saturation's) are the relaxation's case,
+  // with ties all over: walked for nothing, they would cost it twice.
+  if (shared > count / kSharedRowsPerSettle) return false;
+  reserve_tables(targets);
+  enum class State : std::uint8_t { Waiting, OnStack, Settled };
+  // By number. An id no row produces never gets an entry, so its readers
+  // need not wait for it.
+  std::vector<State> state(ids.count(), State::Waiting);
+  // The first e-class the rows of `number` read that has not settled, or
+  // kNoSlot.
+  auto unsettled_child = [&](std::uint32_t number) {
+    std::uint32_t found = kNoSlot;
+    auto read = [&](const Column& column, Value value) {
+      if (found != kNoSlot || column.kind != Column::Kind::EClass || column.table == kNoTable) return;
+      const std::uint32_t child = ids.number(value.raw());
+      if (child != kNoSlot && state[child] != State::Settled) found = child;
+    };
+    for (std::uint32_t r = first_row[number]; r != kNone && found == kNoSlot; r = next_row[r]) {
+      const Row& row = rows_[r];
+      if (row.subsumed) continue;
+      const Candidate& candidate = candidates_[row.candidate];
+      const std::span<const Value> values = row_values(row);
+      for (std::size_t c = 0; c < candidate.children.size() && found == kNoSlot; ++c) {
+        const Column& column = candidate.children[c];
+        if (column.kind == Column::Kind::Container) {
+          for_each_leaf(egraph, *column.sort, values[c], read);
+        } else {
+          read(column, values[c]);
+        }
+      }
+    }
+    return found;
+  };
+  // The e-class's entry from its cheapest row; false on a tie or a
+  // saturated cost.
+  auto settle = [&](std::uint32_t number) {
+    state[number] = State::Settled;
+    std::uint32_t best = kNone;
+    Cost least = kMaxCost;
+    bool tied = false;
+    for (std::uint32_t r = first_row[number]; r != kNone; r = next_row[r]) {
+      const Row& row = rows_[r];
+      if (row.subsumed) continue;
+      const std::optional<Cost> cost = candidate_cost(egraph, candidates_[row.candidate], row_values(row));
+      if (!cost) continue;
+      if (best != kNone && *cost == least) tied = true;
+      if (best == kNone || *cost < least) {
+        best = r;
+        least = *cost;
+        tied = false;
+      }
+    }
+    if (best == kNone) return true;
+    if (tied || least == kMaxCost) return false;
+    const Row& row = rows_[best];
+    const Candidate& candidate = candidates_[row.candidate];
+    auto [entry, inserted] = entries_.try_emplace(static_cast<std::uint32_t>(candidate.table),
+                                                  row_values(row)[candidate.eclass_column],
+                                                  Entry{least, ++stamp_counter_});
+    if (!inserted) throw corvane::InternalError("an e-class settled twice");
+    entry->chosen_function = row.candidate;
+    entry->chosen_offset = row.offset;
+    return true;
+  };
+  auto give_up = [&] {
+    // relax_all starts from no entry.
+    entries_ = EntryStore{};
+    stamp_counter_ = 0;
+    return false;
+  };
+  std::vector<std::uint32_t> stack;
+  // By number: the ids' order where they are dense, as they are when the
+  // rows are many.
+  for (std::uint32_t root = 0; root < ids.count(); ++root) {
+    if (first_row[root] == kNone || state[root] == State::Settled) continue;
+    state[root] = State::OnStack;
+    stack.assign(1, root);
+    while (!stack.empty()) {
+      const std::uint32_t number = stack.back();
+      const std::uint32_t child = unsettled_child(number);
+      if (child == kNoSlot) {
+        if (!settle(number)) return give_up();
+        stack.pop_back();
+        continue;
+      }
+      if (state[child] == State::OnStack) return give_up();
+      state[child] = State::OnStack;
+      stack.push_back(child);
+    }
+  }
+  entries_.keep_chosen(tables_.size(), candidates_.size(), row_columns_.size());
+  return true;
 }
 
 // A row qualifies when it reaches its e-class's best cost through children

@@ -616,6 +616,79 @@ TEST_P(Extraction, DefaultSumsAgreeWithTheModelsCalls) {
   }
 }
 
+// Reached e-classes of one row, or of several with one cheapest, settle
+// children first, with no relaxation; a tie, a cycle or a saturated cost
+// is left to the relaxation. Either way each listed value's term and cost
+// are those of the whole instance's extractor, which always relaxes. The
+// chain beside each case is reached too, so that the e-classes of several
+// rows are few among the rows and the settling is tried.
+TEST_P(Extraction, ReachedClassesSettleAsTheRelaxationChooses) {
+  ScopedThreadCount threads(GetParam());
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> listed;
+    std::vector<std::string> expected;
+  };
+  std::string chain = "(N0)";
+  for (int i = 0; i < 40; ++i) chain = "(NS " + chain + ")";
+  const std::string filler = "(datatype N (N0) (NS N))\n(let $chain " + chain + ")\n";
+  const std::vector<Case> cases = {
+      {"rows of one e-class each", "(datatype T (L i64) (W T T))\n(let $a (W (L 1) (W (L 2) (L 1))))", {"$a"},
+       {"(W (L 1) (W (L 2) (L 1)))"}},
+      // K's rows cost 1 + 3 and 1 + 2: the cheaper is kept whatever the
+      // order the e-classes settle in.
+      {"one cheapest row among several",
+       "(datatype T (Y0 :cost 3) (P T) (Q T) (X1 T) (Z0 :cost 1))\n(let $k (P (X1 (Z0))))\n(union $k (Q (Y0)))",
+       {"$k"}, {"(P (X1 (Z0)))"}},
+      // Both rows of K cost 3; P's child settles after Q's row has given K
+      // its cost, so the relaxation keeps Q, the later row.
+      {"a tie at the least cost",
+       "(datatype T (Y0 :cost 2) (P T) (Q T) (X1 T) (Z0 :cost 1))\n(let $k (P (X1 (Z0))))\n(union $k (Q (Y0)))",
+       {"$k"}, {"(Q (Y0))"}},
+      {"an e-class whose row reads it",
+       "(datatype T (Leaf :cost 5) (F T) (G T))\n(let $a (Leaf))\n(union $a (F $a))\n(let $g (G $a))",
+       {"$g"}, {"(G (Leaf))"}},
+      {"rows of an e-class made before the e-classes they read",
+       "(datatype T (L i64) (W T) (Cheap))\n(let $w (W (W (L 1))))\n(let $late (W (Cheap)))\n(union (L 1) $late)",
+       {"$w"}, {"(W (W (L 1)))"}},
+      {"a subsumed row",
+       "(datatype T (L i64 :cost 9) (W T) (Cheap))\n(let $w (W (L 1)))\n(union (L 1) (Cheap))\n(subsume (Cheap))",
+       {"$w"}, {"(W (L 1))"}},
+      {"e-classes of several rows inside a container",
+       "(datatype* (M (Leaf i64 :cost 4) (Pack V) (Cheap :cost 1) (S M)) (sort V (Vec M)))\n"
+       "(let $p (Pack (vec-of (S (Leaf 1)) (Leaf 2))))\n(union (Leaf 1) (Cheap))",
+       {"$p"}, {"(Pack (vec-of (S (Cheap)) (Leaf 2)))"}},
+  };
+  for (const Case& c : cases) {
+    EGraph egraph = EGraph::make_default();
+    ASSERT_EQ(run(egraph, filler + c.program), "") << c.name;
+    std::vector<std::pair<Value, SortPtr>> listed;
+    for (const std::string& expr : c.listed) {
+      const auto [sort, value] = eval(egraph, expr);
+      listed.emplace_back(value, sort);
+    }
+    listed.emplace_back(eval(egraph, "$chain").second, eval(egraph, "$chain").first);
+    Extractor whole = build(egraph, std::make_unique<SumCostModel>());
+    auto reaching = Extractor::compute_costs_reaching(egraph, whole.root_sorts(), listed,
+                                                      std::make_unique<SumCostModel>(), ExtractionFilter{});
+    ASSERT_TRUE(reaching.ok()) << c.name;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      const auto& [value, sort] = listed[i];
+      TermDag whole_dag;
+      TermDag reaching_dag;
+      const auto from_whole = extract_best_for_sort(whole, egraph, whole_dag, value, sort);
+      const auto from_reaching = extract_best_for_sort(reaching.value(), egraph, reaching_dag, value, sort);
+      ASSERT_TRUE(from_whole.has_value() && from_reaching.has_value()) << c.name;
+      if (i < c.expected.size()) {
+        EXPECT_EQ(whole_dag.to_string(from_whole->term), c.expected[i]) << c.name;
+      }
+      EXPECT_EQ(reaching_dag.to_string(from_reaching->term), whole_dag.to_string(from_whole->term)) << c.name;
+      EXPECT_EQ(from_reaching->cost, from_whole->cost) << c.name;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, Extraction, ::testing::Values(1u, 15u));
 
 // Above the backend's parallel threshold, AC saturation leaves many terms
