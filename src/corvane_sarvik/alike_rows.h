@@ -49,15 +49,6 @@ struct AlikeRow {
 // as writing the term.
 inline constexpr std::size_t kMaxAlikeNodes = 128;
 
-// Whether `next` is alike to `last`, the root last written in place, whose
-// steps wrote the operands from `first_new` on: `table` holds every node
-// of `last` but the root, and `met`, when not empty, their operands in the
-// order a match meets them (AlikeRow::met of the match that found `last`). Nodes of `last` holding none of its new scalars
-// must have been written before it (`next` then holds equal ones), and
-// each new scalar must stand for a distinct scalar that `table` does not
-// hold. Only sums, comparisons, subscripts, calls, tuples and lists over
-// such leaves are followed; anything else is not alike. Nothing is
-// changed: the caller replays the steps and adds the nodes.
 // Whether a match follows the node: a scalar, a node it compares as a
 // whole (written before), or one of the inner kinds below. Other leaves
 // are followed too, to be compared whole; the rest are not alike.
@@ -75,6 +66,16 @@ bool followed(const sarvik_ast::CVExpr<X>& e) {
       e.v());
 }
 
+// Whether `next` is alike to `last`, the root last written in place, whose
+// steps wrote the operands from `first_new` on: `table` holds every node
+// of `last` but the root, and `met`, when not empty, their operands in the
+// order a match meets them (AlikeRow::met of the match that found
+// `last`). Nodes of `last` holding none of its new scalars must have been
+// written before it (`next` then holds equal ones), and each new scalar
+// must stand for a distinct scalar that `table` does not hold. Only sums,
+// comparisons, subscripts, calls, tuples and lists over such leaves are
+// followed; anything else is not alike. Nothing is changed: the caller
+// replays the steps and adds the nodes.
 template <class X>
 bool match_alike_row(const sarvik_ast::CVExpr<X>& last, const sarvik_ast::CVExpr<X>& next,
                      const NodeTable<sarvik_ast::CVExpr<X>, sarvik::GroundFacts::Operand>& table,

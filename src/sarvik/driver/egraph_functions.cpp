@@ -175,19 +175,24 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
         (schema.input.size() == 2 && schema.input[1]->name() == sort && !names.non_unionable_sorts.contains(sort) &&
          edge_proof != names.uf_proof_names.end() && edge_proof->second == decl.name);
   }
+  // The constructor whose view rows this declares the proofs of, if it does.
+  const std::string* viewed = nullptr;
+  if (keeps_old_proof) {
+    for (const auto& [constructor_name, name] : proof_state_.names.view_proof_names) {
+      if (name != decl.name) continue;
+      viewed = &constructor_name;
+      break;
+    }
+  }
   // Likewise the proof of a constructor's view row over the term's inputs,
   // which its maker writes beside the term.
   std::optional<sarvik_bridge::FunctionId> view_proof_of;
-  if (keeps_old_proof) {
-    const ProofNames& names = proof_state_.names;
-    for (const auto& [viewed, name] : names.view_proof_names) {
-      if (name != decl.name) continue;
-      const auto made = functions_.find(viewed);
-      if (made != functions_.end() && made->second.decl.subtype == DeclSubtype::Constructor &&
-          !names.literal_relations.contains(viewed) && made->second.schema.input.size() + 1 == schema.input.size()) {
-        view_proof_of = made->second.backend_id;
-      }
-      break;
+  if (viewed != nullptr) {
+    const auto made = functions_.find(*viewed);
+    if (made != functions_.end() && made->second.decl.subtype == DeclSubtype::Constructor &&
+        !proof_state_.names.literal_relations.contains(*viewed) &&
+        made->second.schema.input.size() + 1 == schema.input.size()) {
+      view_proof_of = made->second.backend_id;
     }
   }
 
@@ -197,10 +202,7 @@ EngineResult<corvane::Unit> EGraph::declare_function(const ResolvedFunctionDecl&
   std::optional<sarvik_bridge::FunctionId> proves_rows_of;
   if (keeps_old_proof) {
     const ProofNames& names = proof_state_.names;
-    const std::string* rows = nullptr;
-    for (const auto& [viewed, name] : names.view_proof_names) {
-      if (name == decl.name) rows = &names.view_names.at(viewed);
-    }
+    const std::string* rows = viewed != nullptr ? &names.view_names.at(*viewed) : nullptr;
     for (const auto& [sort, name] : names.uf_proof_names) {
       if (name == decl.name && !names.non_unionable_sorts.contains(sort)) rows = &names.uf_names.at(sort);
     }

@@ -447,7 +447,7 @@ class GroundFacts::Plan {
 
     bool continues(const Extent& at, const Extent& end, std::span<const GroundFacts::LiteralSwap> swaps,
                    const Plan& plan) const {
-      if (!same_extent(at, from) || !same_extent(end, to) || swaps.size() != calls.size()) return false;
+      if (at != from || end != to || swaps.size() != calls.size()) return false;
       if (plan.steps_.size() < to.steps || plan.written_.size() < to.written) return false;
       for (std::size_t i = 0; i < swaps.size(); ++i) {
         if (swaps[i].call.index != calls[i] || swaps[i].literal.kind() != kinds[i]) return false;
@@ -455,9 +455,6 @@ class GroundFacts::Plan {
       return true;
     }
   };
-  static bool same_extent(const Extent& a, const Extent& b) {
-    return a.steps == b.steps && a.operands == b.operands && a.written == b.written;
-  }
 
   // Whether [from, to) is an extent of this plan's lists.
   bool within(const Extent& from, const Extent& to) const {

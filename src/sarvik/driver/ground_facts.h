@@ -69,6 +69,7 @@ class GroundFacts {
     std::size_t steps = 0;
     std::size_t operands = 0;
     std::size_t written = 0;
+    friend bool operator==(const Extent&, const Extent&) = default;
   };
   Extent extent() const;
   void reserve_more(const Extent& more);
